@@ -1,0 +1,481 @@
+#include "ZKSprite.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Truncates toward zero; NaN gives 0 and values beyond the int range the
+// nearest int, so the conversion is defined for every float.
+int truncate_to_int(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// A screen coordinate as a blit destination: negative values (including
+// -infinity) become 0 and the fraction is dropped. False when the value is
+// NaN or too large for the rectangle's signed 16-bit coordinate.
+bool to_rect_coordinate(float v, Sint16* out) {
+  if (std::isnan(v) || v >= 32768.0f) return false;
+  *out = v < 0.0f ? 0 : static_cast<Sint16>(static_cast<int>(v));
+  return true;
+}
+
+// The pixel value stored at p, `bytes` (1 to 4) wide, in the machine's order.
+inline Uint32 load_pixel(const Uint8* p, int bytes) {
+  switch (bytes) {
+    case 1:
+      return *p;
+    case 2: {
+      Uint16 v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 3:
+      if (SDL_BYTEORDER == SDL_LIL_ENDIAN)
+        return Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16;
+      return Uint32(p[2]) | Uint32(p[1]) << 8 | Uint32(p[0]) << 16;
+    default: {
+      Uint32 v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+  }
+}
+
+// One frame's part of an overlap walk: the first visited pixel, the row
+// pitch and pixel width in bytes, and the transparent value.
+struct Walk {
+  const Uint8* start;
+  int pitch;
+  int bytes;
+  Uint32 key;
+};
+
+// Visits `rows` x `cols` positions row by row and answers whether one is
+// opaque in both frames. A and B are the pixel widths, known at compile time
+// for the common case of equal widths (0 = read at run time).
+template <int A, int B>
+bool walk_overlap(const Walk& a, const Walk& b, long long rows, long long cols) {
+  const int abytes = A ? A : a.bytes;
+  const int bbytes = B ? B : b.bytes;
+  for (long long r = 0; r < rows; ++r) {
+    const Uint8* pa = a.start + r * a.pitch;
+    const Uint8* pb = b.start + r * b.pitch;
+    for (long long c = 0; c < cols; ++c) {
+      if (load_pixel(pa, abytes) != a.key && load_pixel(pb, bbytes) != b.key) return true;
+      pa += abytes;
+      pb += bbytes;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ZKSprite::ZKSprite(const char* image_file, unsigned int columns) {
+  construct(image_file, columns, 1);
+}
+
+ZKSprite::ZKSprite(const char* image_file, unsigned int columns, unsigned int rows) {
+  construct(image_file, columns, rows);
+}
+
+ZKSprite::~ZKSprite() = default;
+
+void ZKSprite::construct(const char* image_file, unsigned int columns, unsigned int rows) {
+  columns = std::max(columns, 1u);
+  rows = std::max(rows, 1u);
+  initialize_sprite();
+  sheet = zk::load_display_image(image_file);
+  if (sheet) {
+    frame_height = static_cast<int>(static_cast<unsigned int>(sheet->h) / rows);
+    frame_width = static_cast<int>(static_cast<unsigned int>(sheet->w) / columns);
+  }
+  create_frames(columns, rows);  // sets frame_count to what could be cut
+  first_frame = 0;
+  last_frame = frame_count ? frame_count - 1 : 0;
+  set_currentFrame(0);
+  margin_y = frame_height / 10;
+  margin_x = frame_width / 10;
+  clear_animation_stack();
+  push_animation_stack();
+}
+
+void ZKSprite::initialize_sprite() {
+  velocity_x = velocity_y = 0;
+  acceleration_x = acceleration_y = 0;
+  const Uint32 now = SDL_GetTicks();
+  last_move_time = last_animate_time = last_accelerate_time = now;
+  move_interval = animate_interval = accelerate_interval = 0;
+  loop_forever = false;
+  loops_left = 0;
+  auto_destruct = false;
+  visible = true;
+  world_x = world_y = 0;
+  screen_x = screen_y = 0;
+}
+
+void ZKSprite::create_frames() { create_frames(frame_count, 1); }
+
+void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
+  columns = std::max(columns, 1u);
+  rows = std::max(rows, 1u);
+  frames.clear();
+  current_surface = nullptr;
+  frame_count = 0;
+  SDL_Surface* display = SDL_GetVideoSurface();
+  // A frame narrower or lower than a pixel means the sheet is too small for
+  // the grid; such a sprite has no frames rather than empty ones.
+  if (!sheet || !display || frame_width <= 0 || frame_height <= 0) return;
+  const unsigned long long cells = static_cast<unsigned long long>(columns) * rows;
+  if (cells > static_cast<unsigned long long>(sheet->w) * static_cast<unsigned long long>(sheet->h))
+    return;
+  frames.resize(cells);
+  for (unsigned int i = 0; i < columns; ++i) {
+    for (unsigned int j = 0; j < rows; ++j) {
+      zk::SurfacePtr temporary(SDL_CreateRGBSurface(
+          display->flags, frame_width, frame_height, display->format->BitsPerPixel, 0x000000FF,
+          0x0000FF00, 0x00FF0000, 0xFF000000));
+      if (!temporary) {
+        frames.clear();
+        return;
+      }
+      zk::SurfacePtr frame(SDL_DisplayFormat(temporary.get()));
+      if (!frame) {
+        frames.clear();
+        return;
+      }
+      SDL_Rect cell;
+      cell.x = static_cast<Sint16>(frame_width * i);
+      cell.y = static_cast<Sint16>(frame_height * j);
+      cell.w = static_cast<Uint16>(frame_width);
+      cell.h = static_cast<Uint16>(frame_height);
+      SDL_Rect at = {0, 0, 0, 0};
+      SDL_UpperBlit(sheet.get(), &cell, frame.get(), &at);
+      frames[static_cast<size_t>(j) * columns + i] = std::move(frame);
+    }
+  }
+  frame_count = static_cast<unsigned int>(cells);
+  set_currentFrame(shown_frame);
+}
+
+void ZKSprite::set_currentFrame(unsigned int n) {
+  if (frame_count == 0) {
+    shown_frame = 0;
+    current_surface = nullptr;
+    return;
+  }
+  shown_frame = n >= frame_count ? frame_count - 1 : n;
+  current_surface = frames[shown_frame].get();
+}
+
+void ZKSprite::set_world_position(int x, int y) {
+  world_x = static_cast<float>(x);
+  world_y = static_cast<float>(y);
+}
+
+int ZKSprite::get_x() const { return truncate_to_int(world_x); }
+int ZKSprite::get_y() const { return truncate_to_int(world_y); }
+
+void ZKSprite::map_world_to_screen(int dx, int dy) {
+  screen_x = world_x - static_cast<float>(dx);
+  screen_y = world_y - static_cast<float>(dy);
+}
+
+void ZKSprite::map_world_to_screen() {
+  screen_x = world_x;
+  screen_y = world_y;
+}
+
+bool ZKSprite::toggle_visibility() {
+  visible = !visible;
+  return visible;
+}
+
+void ZKSprite::set_transparent_colour(int red, int green, int blue) {
+  SDL_Surface* display = SDL_GetVideoSurface();
+  if (!display) return;
+  colour_key = SDL_MapRGB(display->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
+                          static_cast<Uint8>(blue));
+  if (sheet) SDL_SetColorKey(sheet.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
+  for (auto& frame : frames) SDL_SetColorKey(frame.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
+}
+
+void ZKSprite::draw_onto(SDL_Surface* target) {
+  if (!visible || !current_surface || !target) return;
+  SDL_Rect at = {0, 0, 0, 0};
+  if (!to_rect_coordinate(screen_x, &at.x) || !to_rect_coordinate(screen_y, &at.y)) return;
+  SDL_Rect source;
+  source.x = 0;
+  source.y = 0;
+  source.w = static_cast<Uint16>(std::min(frame_width, 0xFFFF));
+  source.h = static_cast<Uint16>(std::min(frame_height, 0xFFFF));
+  SDL_UpperBlit(current_surface, &source, target, &at);
+}
+
+void ZKSprite::draw() { draw_onto(SDL_GetVideoSurface()); }
+
+void ZKSprite::set_velocities(float vx, float vy) {
+  velocity_x = vx;
+  velocity_y = vy;
+}
+
+void ZKSprite::move() {
+  world_x += velocity_x;
+  world_y += velocity_y;
+  movement_callback();
+  map_world_to_screen();
+}
+
+void ZKSprite::set_auto_move(unsigned int ms) { move_interval = ms; }
+
+bool ZKSprite::is_due(Uint32* last_time, unsigned int interval) {
+  if (interval == 0) return false;
+  const Uint32 now = SDL_GetTicks();
+  if (static_cast<Uint32>(now - *last_time) <= interval) return false;
+  *last_time = now;
+  return true;
+}
+
+void ZKSprite::auto_move() {
+  if (is_due(&last_move_time, move_interval)) move();
+}
+
+void ZKSprite::set_accelerations(float ax, float ay) {
+  acceleration_x = ax;
+  acceleration_y = ay;
+}
+
+void ZKSprite::accelerate() {
+  velocity_x += acceleration_x;
+  velocity_y += acceleration_y;
+  acceleration_callback();
+}
+
+void ZKSprite::set_auto_accelerate(unsigned int ms) { accelerate_interval = ms; }
+
+void ZKSprite::auto_accelerate() {
+  if (is_due(&last_accelerate_time, accelerate_interval)) accelerate();
+}
+
+void ZKSprite::update_everything(int dx, int dy) {
+  auto_move();
+  auto_animate();
+  auto_accelerate();
+  map_world_to_screen(dx, dy);
+  draw();
+}
+
+void ZKSprite::update_everything() { update_everything(0, 0); }
+
+// --- Animation -------------------------------------------------------------
+
+void ZKSprite::set_animation_subset(unsigned int from_frame, unsigned int to_frame) {
+  const unsigned int last = frame_count ? frame_count - 1 : 0;
+  if (from_frame > last) from_frame = last;
+  if (to_frame < from_frame) to_frame = from_frame;
+  if (to_frame > last) to_frame = last;
+  first_frame = from_frame;
+  last_frame = to_frame;
+  set_currentFrame(from_frame);
+}
+
+void ZKSprite::set_auto_animate(unsigned int ms, unsigned int loops) {
+  loop_forever = loops == 0;
+  animate_interval = ms;
+  loops_left = loops;
+  push_animation_stack();
+}
+
+void ZKSprite::set_auto_animate(unsigned int ms) { set_auto_animate(ms, 0); }
+
+void ZKSprite::animate() {
+  ++shown_frame;  // raw: limited only at the end, after the hook
+  if (loop_forever) {
+    if (shown_frame > last_frame) set_currentFrame(first_frame);
+  } else if (shown_frame > last_frame) {
+    const bool had_passes = loops_left > 0;
+    if (had_passes) --loops_left;
+    if (loops_left != 0) {
+      set_currentFrame(first_frame);
+    } else if (!auto_destruct) {
+      // Return to the animation below; with none, stop on the last frame.
+      const bool returns = had_passes && stack_top >= 1;
+      if (had_passes) pop_animation_stack();
+      if (!returns) {
+        shown_frame = last_frame;
+        animate_interval = 0;
+      }
+    } else {
+      make_invisible();
+      set_auto_accelerate(0);
+      set_auto_move(0);
+      auto_destruct = false;
+      clear_animation_stack();
+      set_auto_animate(0);
+      push_animation_stack();
+    }
+  }
+  animation_callback();
+  set_currentFrame(shown_frame);
+}
+
+void ZKSprite::auto_animate() {
+  if (is_due(&last_animate_time, animate_interval)) animate();
+}
+
+void ZKSprite::set_auto_destruct(unsigned int from_frame, unsigned int to_frame, unsigned int ms,
+                                 unsigned int loops) {
+  if (auto_destruct) return;
+  make_visible();
+  if (loops == 0) loops = 1;
+  clear_animation_stack();
+  set_animation_subset(from_frame, to_frame);
+  set_auto_animate(ms, loops);
+  auto_destruct = true;
+}
+
+void ZKSprite::set_auto_destruct(unsigned int from_frame, unsigned int to_frame, unsigned int ms) {
+  set_auto_destruct(from_frame, to_frame, ms, 1);
+}
+
+void ZKSprite::clear_animation_stack() { stack_top = -1; }
+
+void ZKSprite::push_animation_stack() {
+  if (auto_destruct) return;
+  if (++stack_top == 4) stack_top = 3;
+  if (loop_forever) stack_top = 0;
+  AnimationRecord& top = animation_stack[stack_top];
+  top.frame = get_currentFrame();
+  top.first_frame = first_frame;
+  top.last_frame = last_frame;
+  top.loop_forever = loop_forever;
+  top.loops_left = loops_left;
+  top.interval = animate_interval;
+}
+
+void ZKSprite::pop_animation_stack() {
+  if (auto_destruct || stack_top < 0) return;
+  if (--stack_top < 0) return;
+  const AnimationRecord& top = animation_stack[stack_top];
+  set_currentFrame(top.frame);
+  first_frame = top.first_frame;
+  last_frame = top.last_frame;
+  loop_forever = top.loop_forever;
+  loops_left = top.loops_left;
+  animate_interval = top.interval;
+}
+
+// --- Collision tests -----------------------------------------------------
+
+ZKSprite::Box ZKSprite::box() const {
+  const long long left = get_x(), top = get_y();
+  return {left, top, left + frame_width, top + frame_height};
+}
+
+ZKSprite::Box ZKSprite::reduced_box() const {
+  Box b = box();
+  return {b.left + margin_x, b.top + margin_y, b.right - margin_x, b.bottom - margin_y};
+}
+
+bool ZKSprite::meet(const Box& a, const Box& b) {
+  return !(a.bottom < b.top || b.bottom < a.top || a.right < b.left || b.right < a.left);
+}
+
+bool ZKSprite::boxes_meet(const ZKSprite* other, Box* overlap) const {
+  if (!other || !visible || !other->visible || !is_loaded() || !other->is_loaded()) return false;
+  const Box a = box(), b = other->box();
+  if (!meet(a, b)) return false;
+  if (overlap)
+    *overlap = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+  return true;
+}
+
+bool ZKSprite::bb_collision(const ZKSprite* other) const { return boxes_meet(other, nullptr); }
+
+bool ZKSprite::bb_80_collision(const ZKSprite* other) const {
+  if (!other || !visible || !other->visible || !is_loaded() || !other->is_loaded()) return false;
+  return meet(reduced_box(), other->reduced_box());
+}
+
+bool ZKSprite::pp_collision(const ZKSprite* other) const {
+  Box o;
+  if (!boxes_meet(other, &o)) return false;
+  SDL_Surface* a = current_surface;
+  SDL_Surface* b = other->current_surface;
+  // Run-length accelerated frames have readable pixels only while locked.
+  SDL_LockSurface(a);
+  SDL_LockSurface(b);
+  bool hit = false;
+  const long long rows = o.bottom - o.top, cols = o.right - o.left;
+  if (a->pixels && b->pixels && rows > 0 && cols > 0) {
+    const Box ab = box(), bb = other->box();
+    const int abytes = a->format->BytesPerPixel, bbytes = b->format->BytesPerPixel;
+    const Walk wa = {static_cast<const Uint8*>(a->pixels) + (o.top - ab.top) * a->pitch +
+                         (o.left - ab.left) * abytes,
+                     a->pitch, abytes, colour_key};
+    const Walk wb = {static_cast<const Uint8*>(b->pixels) + (o.top - bb.top) * b->pitch +
+                         (o.left - bb.left) * bbytes,
+                     b->pitch, bbytes, other->colour_key};
+    if (abytes != bbytes) hit = walk_overlap<0, 0>(wa, wb, rows, cols);
+    else if (abytes == 1) hit = walk_overlap<1, 1>(wa, wb, rows, cols);
+    else if (abytes == 2) hit = walk_overlap<2, 2>(wa, wb, rows, cols);
+    else if (abytes == 3) hit = walk_overlap<3, 3>(wa, wb, rows, cols);
+    else hit = walk_overlap<4, 4>(wa, wb, rows, cols);
+  }
+  SDL_UnlockSurface(a);
+  SDL_UnlockSurface(b);
+  return hit;
+}
+
+Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
+  SDL_Surface* s = current_surface;
+  if (!s || px >= static_cast<unsigned int>(frame_width) ||
+      py >= static_cast<unsigned int>(frame_height))
+    return colour_key;
+  SDL_LockSurface(s);
+  Uint32 value = colour_key;
+  if (s->pixels)
+    value = load_pixel(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(py) * s->pitch +
+                           static_cast<size_t>(px) * s->format->BytesPerPixel,
+                       s->format->BytesPerPixel);
+  SDL_UnlockSurface(s);
+  return value;
+}
+
+Uint32 ZKSprite::get_pixel_32(unsigned int px, unsigned int py) const {
+  if (!current_surface || current_surface->format->BytesPerPixel != 4) return colour_key;
+  return read_pixel(px, py);
+}
+
+bool ZKSprite::pp_slow_collision(const ZKSprite* other) const {
+  Box o;
+  if (!boxes_meet(other, &o)) return false;
+  const Box ab = box(), bb = other->box();
+  for (long long y = o.top; y < o.bottom; ++y) {
+    for (long long x = o.left; x < o.right; ++x) {
+      if (read_pixel(static_cast<unsigned int>(x - ab.left), static_cast<unsigned int>(y - ab.top)) !=
+              colour_key &&
+          other->read_pixel(static_cast<unsigned int>(x - bb.left),
+                            static_cast<unsigned int>(y - bb.top)) != other->colour_key)
+        return true;
+    }
+  }
+  return false;
+}
+
+bool ZKSprite::is_on_screen(unsigned int dx, unsigned int dy) {
+  map_world_to_screen(static_cast<int>(dx), static_cast<int>(dy));
+  const SDL_Surface* display = SDL_GetVideoSurface();
+  if (!visible || !display) return false;
+  return screen_x >= 0.0f && screen_x < static_cast<float>(display->w) && screen_y >= 0.0f &&
+         screen_y < static_cast<float>(display->h);
+}
+
+bool ZKSprite::is_on_screen() { return is_on_screen(0, 0); }

@@ -1,0 +1,237 @@
+// ZKSprite: a drawable object cut from one BMP sheet into equal frames, with a
+// floating-point world position, millisecond timers for moving, accelerating
+// and animating, a small nesting animation stack, and collision tests.
+//
+// Units: positions, sizes, velocities and accelerations are pixels (a velocity
+// is pixels per move, an acceleration pixels per move per acceleration step);
+// intervals and ticks are milliseconds of SDL_GetTicks. A timer with interval
+// n is due when strictly more than n ms have passed since its last run.
+//
+// A sprite reads the display surface (SDL_GetVideoSurface) for its pixel
+// format and as its default target, so create it after the video mode is set.
+// Not thread-safe.
+#pragma once
+#include <SDL.h>
+
+#include <vector>
+
+#include "ZKSurface.h"
+
+class ZKSprite {
+ public:
+  // A sheet with `columns` frames side by side in one row. A sheet that
+  // cannot be loaded, or whose frames would be empty, leaves a sprite with no
+  // frames: it is never drawn and collides with nothing (see is_loaded).
+  // A `columns` or `rows` of 0 counts as 1.
+  ZKSprite(const char* image_file, unsigned int columns);
+  // A sheet cut into a grid of `columns` x `rows` frames, numbered row by row.
+  ZKSprite(const char* image_file, unsigned int columns, unsigned int rows);
+  ZKSprite(const ZKSprite&) = delete;
+  ZKSprite& operator=(const ZKSprite&) = delete;
+
+  // True when the sheet loaded and was cut into at least one frame.
+  bool is_loaded() const { return frame_count > 0; }
+
+  // Resets motion, timers, animation flags, position and visibility; the
+  // colour key and the frames are kept.
+  void initialize_sprite();
+  // Cuts the sheet into frame surfaces in the display format.
+  void create_frames(unsigned int columns, unsigned int rows);
+  void create_frames();  // create_frames(frame_count, 1)
+
+  // Shows frame n, limited to the last frame.
+  void set_currentFrame(unsigned int n);
+  unsigned int get_currentFrame() const { return shown_frame; }
+  unsigned int get_frame_count() const { return frame_count; }
+  // Frame size in pixels.
+  int get_width() const { return frame_width; }
+  int get_height() const { return frame_height; }
+
+  void set_world_position(int x, int y);
+  // World position truncated toward zero; NaN gives 0, values beyond the int
+  // range give the nearest int.
+  int get_x() const;
+  int get_y() const;
+  // Screen position = world position - (dx, dy), in pixels.
+  void map_world_to_screen(int dx, int dy);
+  void map_world_to_screen();
+  float get_screen_x() const { return screen_x; }
+  float get_screen_y() const { return screen_y; }
+
+  void make_visible() { visible = true; }
+  void make_invisible() { visible = false; }
+  void hide() { visible = false; }
+  void set_visibility(bool v) { visible = v; }
+  // Inverts the visibility and returns the new value.
+  bool toggle_visibility();
+  bool is_visible() const { return visible; }
+
+  // Sets the transparent colour (each channel taken modulo 256) of the sheet
+  // and every frame, with run-length acceleration.
+  void set_transparent_colour(int red, int green, int blue);
+  // The transparent colour as a pixel value of the display format (0 until set).
+  Uint32 get_colour_key() const { return colour_key; }
+
+  // Draws the current frame with its top-left corner at the screen position;
+  // a negative coordinate is drawn at 0, and a position that is NaN or does
+  // not fit the 16-bit rectangle coordinate is not drawn. Only when visible.
+  void draw_onto(SDL_Surface* target);
+  void draw();  // onto the display surface
+
+  void set_velocities(float vx, float vy);
+  float get_x_velocity() const { return velocity_x; }
+  float get_y_velocity() const { return velocity_y; }
+  // One step by the velocity, then movement_callback, then screen mapping.
+  void move();
+  // Moves once when more than `ms` have passed since the last move; 0 = off.
+  // Neither restarts the timer nor touches the velocity.
+  void set_auto_move(unsigned int ms);
+  void auto_move();
+
+  void set_accelerations(float ax, float ay);
+  float get_x_acceleration() const { return acceleration_x; }
+  float get_y_acceleration() const { return acceleration_y; }
+  // One velocity change by the acceleration, then acceleration_callback.
+  void accelerate();
+  void set_auto_accelerate(unsigned int ms);  // 0 = off
+  void auto_accelerate();
+
+  // One frame's worth of work: due move, due animation step, due
+  // acceleration, screen mapping with offset (dx, dy) pixels, drawing.
+  void update_everything(int dx, int dy);
+  void update_everything();
+
+  // --- Animation ---------------------------------------------------------
+  // Sets the frame range (clamped to the frames there are; an inverted range
+  // collapses to its first frame) and shows its first frame. The stack is
+  // not touched.
+  void set_animation_subset(unsigned int from_frame, unsigned int to_frame);
+  // Starts an animation over the current range: `loops` passes, or endless
+  // when `loops` is 0, one frame step every time more than `ms` have passed.
+  // An endless animation replaces the whole stack; a finite one is pushed on
+  // top of the running one and returns to it when it ends.
+  void set_auto_animate(unsigned int ms, unsigned int loops);
+  void set_auto_animate(unsigned int ms);  // endless
+  // One animation step. A finite animation that has run out with no record
+  // below it to return to stops: it keeps showing its range's last frame and
+  // its interval becomes 0. A non-looping animation with no passes left
+  // (such as the idle state after construction) steps to its range's last
+  // frame and stays there; the pass count never wraps around.
+  void animate();
+  void auto_animate();
+  // Plays frames from_frame..to_frame `loops` times (0 counts as 1), then
+  // hides the sprite and stops its moving, accelerating and animating.
+  // Ignored while one is running; while it runs, pushes and pops do nothing.
+  void set_auto_destruct(unsigned int from_frame, unsigned int to_frame, unsigned int ms,
+                         unsigned int loops);
+  void set_auto_destruct(unsigned int from_frame, unsigned int to_frame, unsigned int ms);
+  void clear_animation_stack();
+  // Saves the current animation state as the new top record (at most 4: a
+  // push onto a full stack overwrites the top; a looping state becomes the
+  // only record).
+  void push_animation_stack();
+  // Drops the top record and restores the one below, if any.
+  void pop_animation_stack();
+  // Number of saved animation records, 0 to 4.
+  unsigned int get_animation_depth() const { return static_cast<unsigned int>(stack_top + 1); }
+  bool is_auto_destructing() const { return auto_destruct; }
+  unsigned int get_move_interval() const { return move_interval; }
+  unsigned int get_animate_interval() const { return animate_interval; }
+  unsigned int get_accelerate_interval() const { return accelerate_interval; }
+
+  // --- Collision tests ---------------------------------------------------
+  // Boxes are built from each sprite's truncated world position (get_x,
+  // get_y) and frame size, in signed arithmetic, the same way for both
+  // sprites, so every test answers the same for a pair asked either way
+  // round. An invisible or frameless sprite collides with nothing.
+  //
+  // The boxes overlap or touch.
+  bool bb_collision(const ZKSprite* other) const;
+  // The boxes shrunk on each side by a tenth of the size (rounded down)
+  // overlap or touch.
+  bool bb_80_collision(const ZKSprite* other) const;
+  // Some position is opaque in both current frames. Locks both frames once
+  // and walks their pixels; reads 1, 2, 3 and 4 byte pixels, each frame at
+  // its own width.
+  bool pp_collision(const ZKSprite* other) const;
+  // The same question, one locked read per pixel. Unlike get_pixel_32 it
+  // reads every pixel width, so it answers as pp_collision does.
+  bool pp_slow_collision(const ZKSprite* other) const;
+  // The pixel value of the current frame at (px, py) pixels from its top-left
+  // corner, for frames of 4 bytes per pixel; any other width, a position
+  // outside the frame, or no frame, gives the colour key (transparent).
+  Uint32 get_pixel_32(unsigned int px, unsigned int py) const;
+  // Visible, and after mapping with offset (dx, dy) the top-left corner lies
+  // on the display. Updates the screen position.
+  bool is_on_screen(unsigned int dx, unsigned int dy);
+  bool is_on_screen();
+
+  // Hooks for derived classes, called after each move, animation step and
+  // acceleration. During animation_callback the shown frame may be one past
+  // the range (not yet limited) and the current surface the previous frame's.
+  virtual void movement_callback() {}
+  virtual void animation_callback() {}
+  virtual void acceleration_callback() {}
+  virtual ~ZKSprite();
+
+ private:
+  struct AnimationRecord {
+    unsigned int frame = 0;
+    unsigned int first_frame = 0;
+    unsigned int last_frame = 0;
+    bool loop_forever = false;
+    unsigned int loops_left = 0;
+    unsigned int interval = 0;  // ms
+  };
+  // A box in whole pixels: left/top inclusive, right/bottom one past.
+  struct Box {
+    long long left, top, right, bottom;
+  };
+
+  void construct(const char* image_file, unsigned int columns, unsigned int rows);
+  Box box() const;
+  Box reduced_box() const;
+  // Both visible and loaded, and the boxes overlap or touch; `overlap` gets
+  // the intersection (possibly empty).
+  bool boxes_meet(const ZKSprite* other, Box* overlap) const;
+  // Equal edges are not separated: boxes that only touch meet.
+  static bool meet(const Box& a, const Box& b);
+  // Pixel value at (px, py) of the current frame at any width, locked for the
+  // read; the colour key outside the frame.
+  Uint32 read_pixel(unsigned int px, unsigned int py) const;
+  static bool is_due(Uint32* last_time, unsigned int interval);
+
+  bool visible = true;
+  int frame_height = 0;  // pixels
+  int frame_width = 0;   // pixels
+  unsigned int first_frame = 0;
+  unsigned int last_frame = 0;
+  bool loop_forever = false;
+  unsigned int loops_left = 0;
+  Uint32 last_move_time = 0;        // ms
+  Uint32 last_animate_time = 0;     // ms
+  Uint32 last_accelerate_time = 0;  // ms
+  unsigned int move_interval = 0;        // ms, 0 = off
+  unsigned int animate_interval = 0;     // ms, 0 = off
+  unsigned int accelerate_interval = 0;  // ms, 0 = off
+  int stack_top = -1;  // index of the top record, -1 when empty
+  AnimationRecord animation_stack[4];
+  unsigned int shown_frame = 0;
+  bool auto_destruct = false;
+  unsigned int frame_count = 0;
+  zk::SurfacePtr sheet;               // owned; the whole image in the display format
+  SDL_Surface* current_surface = nullptr;  // frames[shown_frame], not owned separately
+  std::vector<zk::SurfacePtr> frames;      // owned; one display-format surface per frame
+  Uint32 colour_key = 0;  // transparent colour as a display-format pixel value
+
+ public:
+  // Read and written directly by the game (pixels, pixels per move).
+  float world_x = 0, world_y = 0;
+  float velocity_x = 0, velocity_y = 0;
+
+ private:
+  float acceleration_x = 0, acceleration_y = 0;
+  float screen_x = 0, screen_y = 0;  // pixels on the target after mapping
+  int margin_y = 0;  // frame_height / 10, inset of the reduced box
+  int margin_x = 0;  // frame_width / 10
+};
