@@ -1,0 +1,204 @@
+// Collision tests over pairs of small fixture sprites, at every depth, each
+// pair asked both ways round.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "Display.h"
+#include "TestClock.h"
+#include "ZKSprite.h"
+
+namespace {
+
+enum class Shape { Square10, Ring10, Square4, Bar3x10 };
+
+// A 10x10 ring has a 2-pixel opaque border around a transparent 6x6 hole
+// (local pixels 2..7).
+Rgb shape_colour(Shape s, int x, int y) {
+  const Rgb opaque{230, 180, 40}, clear{0, 0, 0};
+  if (s == Shape::Ring10) return (x >= 2 && x <= 7 && y >= 2 && y <= 7) ? clear : opaque;
+  return opaque;
+}
+
+std::string shape_file(Shape s) {
+  const struct { const char* name; int w, h; } info[] = {
+      {"square10.bmp", 10, 10}, {"ring10.bmp", 10, 10}, {"square4.bmp", 4, 4}, {"bar3x10.bmp", 3, 10}};
+  const auto& i = info[static_cast<int>(s)];
+  return write_bmp(i.name, i.w, i.h, [s](int x, int y) { return shape_colour(s, x, y); });
+}
+
+std::unique_ptr<ZKSprite> make_sprite(Shape s, float x, float y) {
+  auto sprite = std::make_unique<ZKSprite>(shape_file(s).c_str(), 1);
+  sprite->set_transparent_colour(0, 0, 0);
+  sprite->world_x = x;
+  sprite->world_y = y;
+  return sprite;
+}
+
+struct PairCase {
+  const char* name;
+  Shape a;
+  float ax, ay;
+  Shape b;
+  float bx, by;
+  bool bb, bb80, pp;
+};
+
+const PairCase kPairs[] = {
+    // Edges that touch pass the box test but share no pixel.
+    {"touching_edges", Shape::Square10, 0, 0, Shape::Square10, 10, 0, true, false, false},
+    // One shared column: reduced boxes 1..9 and 10..18 are apart.
+    {"one_shared_column", Shape::Square10, 0, 0, Shape::Square10, 9, 0, true, false, true},
+    {"reduced_boxes_touch", Shape::Square10, 0, 0, Shape::Square10, 8, 0, true, true, true},
+    {"apart", Shape::Square10, 0, 0, Shape::Square10, 30, 40, false, false, false},
+    {"below", Shape::Square10, 50, 50, Shape::Square10, 50, 61, false, false, false},
+    // Every shared position is transparent in the ring.
+    {"inside_the_hole", Shape::Ring10, 100, 100, Shape::Square4, 103, 103, true, true, false},
+    {"on_the_border", Shape::Ring10, 100, 100, Shape::Square4, 106, 106, true, true, true},
+    {"through_the_hole", Shape::Ring10, 100, 100, Shape::Bar3x10, 103.9f, 100, true, true, true},
+    // Sprites under 10 pixels have no margins: the reduced test is the box test.
+    {"small_touching", Shape::Square4, 0, 0, Shape::Square4, 4, 4, true, true, false},
+    {"small_apart", Shape::Square4, 0, 0, Shape::Square4, 5, 0, false, false, false},
+    // Straddling the left and top screen edges: the boxes and the pixels read
+    // are where the sprites really are.
+    {"edge_hole", Shape::Ring10, -4, -4, Shape::Square4, -2, -2, true, true, false},
+    {"edge_border", Shape::Ring10, -4, -4, Shape::Square4, -4, -4, true, true, true},
+    {"edge_apart", Shape::Square10, -30, -5, Shape::Square4, -5, -5, false, false, false},
+    {"edge_square_in_hole", Shape::Ring10, -6.9f, 0, Shape::Square4, -3, 2, true, true, false},
+    // -0.5 truncates to 0.
+    {"half_pixel_left", Shape::Square4, -0.5f, 0, Shape::Square4, 3, 0, true, true, true},
+};
+
+class PairsAtDepth : public ::testing::TestWithParam<std::tuple<int, PairCase>> {
+ protected:
+  void SetUp() override { test_clock::set(0); }
+  Display display{std::get<0>(GetParam())};
+};
+
+TEST_P(PairsAtDepth, AnswerTheSameEitherWayRound) {
+  const PairCase& c = std::get<1>(GetParam());
+  auto a = make_sprite(c.a, c.ax, c.ay);
+  auto b = make_sprite(c.b, c.bx, c.by);
+  for (int order = 0; order < 2; ++order) {
+    const ZKSprite* receiver = order ? b.get() : a.get();
+    const ZKSprite* other = order ? a.get() : b.get();
+    SCOPED_TRACE(order ? "b asked about a" : "a asked about b");
+    EXPECT_EQ(receiver->bb_collision(other), c.bb);
+    EXPECT_EQ(receiver->bb_80_collision(other), c.bb80);
+    EXPECT_EQ(receiver->pp_collision(other), c.pp);
+    EXPECT_EQ(receiver->pp_slow_collision(other), c.pp);
+  }
+  // Invisible on either side: nothing collides.
+  for (ZKSprite* hidden : {a.get(), b.get()}) {
+    hidden->hide();
+    EXPECT_FALSE(a->bb_collision(b.get()));
+    EXPECT_FALSE(a->bb_80_collision(b.get()));
+    EXPECT_FALSE(b->pp_collision(a.get()));
+    EXPECT_FALSE(b->pp_slow_collision(a.get()));
+    hidden->make_visible();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, PairsAtDepth,
+                         ::testing::Combine(::testing::ValuesIn(kDepths), ::testing::ValuesIn(kPairs)),
+                         [](const auto& info) {
+                           return std::string(std::get<1>(info.param).name) + "_" +
+                                  std::to_string(std::get<0>(info.param)) + "bpp";
+                         });
+
+class CollisionAtDepth : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { test_clock::set(0); }
+  Display display{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Depths, CollisionAtDepth, ::testing::ValuesIn(kDepths),
+                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+
+// The pixel tests unlock both frames on every path: a frame left locked
+// could not be blitted afterwards.
+TEST_P(CollisionAtDepth, FramesAreUnlockedAfterEveryAnswer) {
+  auto a = make_sprite(Shape::Ring10, 0, 0);
+  auto hit = make_sprite(Shape::Square4, 0, 0);
+  auto miss = make_sprite(Shape::Square4, 3, 3);
+  auto touch = make_sprite(Shape::Square4, 10, 0);
+  EXPECT_TRUE(a->pp_collision(hit.get()));
+  EXPECT_FALSE(a->pp_collision(miss.get()));
+  EXPECT_FALSE(a->pp_collision(touch.get()));  // empty overlap
+  EXPECT_TRUE(a->pp_slow_collision(hit.get()));
+  SDL_Surface* screen = display.screen();
+  const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+  for (ZKSprite* s : {a.get(), hit.get(), miss.get(), touch.get()}) {
+    fill(screen, black);
+    s->set_world_position(50, 50);
+    s->update_everything();
+    EXPECT_NE(read_pixel(screen, 50, 50), black)
+        << "the frame can still be drawn";
+  }
+}
+
+TEST_P(CollisionAtDepth, PixelReadsAtFourBytesOnly) {
+  auto ring = make_sprite(Shape::Ring10, 0, 0);
+  const Uint32 key = ring->get_colour_key();
+  const Uint32 opaque = SDL_MapRGB(display.screen()->format, 230, 180, 40);
+  const bool four = display.bytes_per_pixel() == 4;
+  EXPECT_EQ(ring->get_pixel_32(0, 0), four ? opaque : key);
+  EXPECT_EQ(ring->get_pixel_32(5, 5), key);
+  // Outside the frame the answer is the colour key, not a read past it.
+  EXPECT_EQ(ring->get_pixel_32(10, 0), key);
+  EXPECT_EQ(ring->get_pixel_32(0, 10), key);
+  EXPECT_EQ(ring->get_pixel_32(4000000000u, 4000000000u), key);
+}
+
+// Frames made at two different depths (a mode change between two sprites)
+// are each read at their own pixel width.
+TEST_P(CollisionAtDepth, FramesOfDifferentDepthsAreEachReadAtTheirOwnWidth) {
+  auto ring = make_sprite(Shape::Ring10, 0, 0);
+  for (int other_bpp : kDepths) {
+    ASSERT_TRUE(SDL_SetVideoMode(320, 240, other_bpp, 0));
+    auto in_hole = make_sprite(Shape::Square4, 3, 3);
+    auto on_border = make_sprite(Shape::Bar3x10, 0, 0);
+    SCOPED_TRACE(std::to_string(other_bpp) + " bpp other");
+    EXPECT_FALSE(ring->pp_collision(in_hole.get()));
+    EXPECT_FALSE(in_hole->pp_collision(ring.get()));
+    EXPECT_TRUE(ring->pp_collision(on_border.get()));
+    EXPECT_TRUE(on_border->pp_collision(ring.get()));
+    EXPECT_TRUE(ring->pp_slow_collision(on_border.get()));
+    EXPECT_FALSE(in_hole->pp_slow_collision(ring.get()));
+  }
+}
+
+TEST_P(CollisionAtDepth, PositionsAtTheLimitsOfFloatCollideWithNothingNearby) {
+  auto a = make_sprite(Shape::Square10, 0, 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct { float x, y; bool near_origin; } cases[] = {
+      {1e30f, 0, false}, {-1e30f, 0, false}, {inf, inf, false}, {-inf, 0, false},
+      {0, 1e30f, false}, {nan, nan, true},  // NaN truncates to 0
+  };
+  for (const auto& c : cases) {
+    auto b = make_sprite(Shape::Square10, c.x, c.y);
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(a->bb_collision(b.get()), c.near_origin);
+    EXPECT_EQ(b->bb_collision(a.get()), c.near_origin);
+    EXPECT_EQ(b->bb_80_collision(a.get()), c.near_origin);
+    EXPECT_EQ(a->pp_collision(b.get()), c.near_origin);
+    EXPECT_EQ(b->pp_slow_collision(a.get()), c.near_origin);
+  }
+  // Two sprites far out at the same huge position still meet each other.
+  auto far1 = make_sprite(Shape::Square10, 2e9f, -2e9f);
+  auto far2 = make_sprite(Shape::Square10, 2e9f, -2e9f);
+  EXPECT_TRUE(far1->pp_collision(far2.get()));
+}
+
+TEST_P(CollisionAtDepth, ASpriteMeetsItself) {
+  auto ring = make_sprite(Shape::Ring10, 7, 7);
+  EXPECT_TRUE(ring->pp_collision(ring.get()));
+  EXPECT_TRUE(ring->pp_slow_collision(ring.get()));
+  EXPECT_FALSE(ring->pp_collision(nullptr));
+  EXPECT_FALSE(ring->bb_collision(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// In-memory RGB image and an uncompressed 24-bit BMP writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// Width x height pixels, row-major from the top-left corner.
+class Image {
+public:
+    Image(int width, int height, Rgb fill);
+
+    int width() const { return w; }
+    int height() const { return h; }
+
+    Rgb get(int x, int y) const { return pixels[index(x, y)]; }
+    // Writes outside the image are dropped, so shapes may be drawn past its edges.
+    void set(int x, int y, Rgb colour);
+    void fill_rect(int x, int y, int width, int height, Rgb colour);
+
+private:
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+    }
+
+    int w, h;
+    std::vector<Rgb> pixels;
+};
+
+// Writes the image as a Windows bitmap: 14-byte file header, 40-byte
+// BITMAPINFOHEADER, BI_RGB 24 bits per pixel, rows bottom-up, each padded to a
+// multiple of 4 bytes. Returns false when the file cannot be written in full.
+bool write_bmp(const Image& image, const std::string& path);
