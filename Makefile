@@ -48,7 +48,7 @@ assets: deps-test
 golden: deps-test
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS) --target golden_tests
-	cd $(BUILD) && VOLAMO_UPDATE_GOLDEN=1 ./tests/golden_tests
+	cd $(BUILD) && VOLAMO_UPDATE_GOLDEN=1 ./tests/golden/golden_tests
 
 deps-play:
 	$(call install_missing,$(PLAY_PKGS))
