@@ -2,6 +2,8 @@
 #   make play   build the game and start it from assets/
 #   make test   build everything and run every test (plain and sanitized builds)
 
+.DEFAULT_GOAL := play
+
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -11,6 +13,12 @@ TEST_PKGS = $(PLAY_PKGS) libgtest-dev libsdl1.2-compat xvfb xdotool x11-utils im
             libfreetype-dev ttf-bitstream-vera
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# Further areas (fuzzing, benchmarks, packaging, cross builds) add their
+# targets in mk/*.mk; each may append packages to TEST_PKGS and targets to
+# TEST_EXTRA, which `make test` runs after the unit, golden and window tests.
+TEST_EXTRA :=
+-include $(sort $(wildcard mk/*.mk))
 
 # Installs the named Debian packages that dpkg does not report as installed.
 define install_missing
@@ -37,6 +45,7 @@ test: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON -DVOLAMO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L sanitized
+	$(if $(strip $(TEST_EXTRA)),$(MAKE) $(TEST_EXTRA))
 
 # Rewrites the committed assets from the generator.
 assets: deps-test
