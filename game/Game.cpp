@@ -29,10 +29,8 @@ bool Game::fail(const std::string& what) {
 }
 
 bool Game::start() {
-  // Audio is started but never used; a machine without a sound device
-  // still plays, so a failure there is retried without it.
-  if (SDL_Init(kSdlSubsystems) != 0 && SDL_Init(kSdlSubsystems & ~SDL_INIT_AUDIO) != 0)
-    return fail("cannot start SDL");
+  // Audio is started but never used (SDL still starts without a sound device).
+  if (SDL_Init(kSdlSubsystems) != 0) return fail("cannot start SDL");
   sdl_started_ = true;
   SDL_JoystickOpen(0);  // a missing pad is no failure; its events come through the queue
   SDL_ShowCursor(0);

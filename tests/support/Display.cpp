@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 Display::Display(int bpp, int width, int height) {
@@ -21,13 +22,24 @@ Display::Display(int bpp, int width, int height) {
 
 Display::~Display() { SDL_Quit(); }
 
-std::string temp_dir() {
-  static std::string dir = [] {
+namespace {
+// This run's fixture folder, removed with its contents when the program ends.
+struct TempDir {
+  std::string path;
+  TempDir() {
     char pattern[] = "/tmp/volamo-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
+    if (mkdtemp(pattern)) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+}  // namespace
+
+std::string temp_dir() {
+  static TempDir dir;
+  return dir.path.empty() ? std::string("/tmp") : dir.path;
 }
 
 std::string write_bmp(const std::string& name, int w, int h,
