@@ -125,9 +125,10 @@ void ZKSprite::create_frames() { create_frames(frame_count, 1); }
 void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   columns = std::max(columns, 1u);
   rows = std::max(rows, 1u);
+  const unsigned int shown = shown_frame;  // kept across a cut that succeeds
   frames.clear();
-  current_surface = nullptr;
   frame_count = 0;
+  set_currentFrame(0);  // until the cut succeeds: no frames, frame 0, no surface
   SDL_Surface* display = SDL_GetVideoSurface();
   // A frame narrower or lower than a pixel means the sheet is too small for
   // the grid; such a sprite has no frames rather than empty ones.
@@ -161,7 +162,7 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
     }
   }
   frame_count = static_cast<unsigned int>(cells);
-  set_currentFrame(shown_frame);
+  set_currentFrame(shown);
 }
 
 void ZKSprite::set_currentFrame(unsigned int n) {

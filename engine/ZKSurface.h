@@ -1,6 +1,7 @@
 // Surface ownership and image loading shared by the sprite and font engines.
 #pragma once
 #include <SDL.h>
+#include <cstring>
 #include <memory>
 
 namespace zk {
@@ -11,16 +12,54 @@ struct SurfaceDeleter {
 // An owned SDL surface, freed with SDL_FreeSurface.
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// Loads a BMP file and converts it to the display surface's format; the
-// surface as loaded is freed at once. Null (with SDL's error set) when the
-// file cannot be opened or decoded, or when no video mode is set.
+// Makes a freshly converted display-format image a plain opaque picture.
+// The display format has no alpha channel, but the conversion keeps the
+// per-surface alpha flag of a file that had one (sdl12-compat loads every
+// 32-bit BMP with an alpha mask), and with it blits blend: on an 8-bit
+// display they then draw nothing. And pixel bits outside the channel masks
+// keep whatever the conversion left there (sdl12-compat sets them from 5-6-5
+// files, classic SDL copies a file's fourth byte), while colour keys and the
+// pixel tests compare whole values: such a black pixel would not be black.
+inline void make_opaque_picture(SDL_Surface* s) {
+  SDL_SetAlpha(s, 0, SDL_ALPHA_OPAQUE);
+  const SDL_PixelFormat* f = s->format;
+  const Uint32 used = f->Rmask | f->Gmask | f->Bmask | f->Amask;
+  const bool spare_bits = (f->BytesPerPixel == 2 && (used & 0xFFFFu) != 0xFFFFu) ||
+                          (f->BytesPerPixel == 4 && used != 0xFFFFFFFFu);
+  if (!spare_bits || SDL_LockSurface(s) != 0) return;
+  for (int y = 0; y < s->h; ++y) {
+    Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x) {
+      Uint8* p = row + x * f->BytesPerPixel;
+      if (f->BytesPerPixel == 2) {
+        Uint16 v;
+        std::memcpy(&v, p, 2);
+        v = static_cast<Uint16>(v & used);
+        std::memcpy(p, &v, 2);
+      } else {
+        Uint32 v;
+        std::memcpy(&v, p, 4);
+        v &= used;
+        std::memcpy(p, &v, 4);
+      }
+    }
+  }
+  SDL_UnlockSurface(s);
+}
+
+// Loads a BMP file and converts it to the display surface's format, as an
+// opaque picture (see make_opaque_picture); the surface as loaded is freed at
+// once. Null (with SDL's error set) when the file cannot be opened or
+// decoded, or when no video mode is set.
 inline SurfacePtr load_display_image(const char* path) {
   if (!path) return nullptr;
   SDL_RWops* rw = SDL_RWFromFile(path, "rb");
   if (!rw) return nullptr;
   SurfacePtr loaded(SDL_LoadBMP_RW(rw, 1));  // closes the stream
   if (!loaded || !SDL_GetVideoSurface()) return nullptr;
-  return SurfacePtr(SDL_DisplayFormat(loaded.get()));
+  SurfacePtr converted(SDL_DisplayFormat(loaded.get()));
+  if (converted) make_opaque_picture(converted.get());
+  return converted;
 }
 
 }  // namespace zk
