@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints one table:
+#   bench/run.sh BUILD_DIR
+# BUILD_DIR holds an optimised build of bench/ (engine_bench, pass_driver,
+# pass_floor). Everything runs headless on SDL's dummy drivers, at display
+# depths 8, 16, 24 and 32:
+#   - the engine benchmarks on classic SDL and on sdl12-compat, ns per call,
+#     the pixel tests also as a ratio to the lock floor;
+#   - the whole pass against the floor program, in instructions per pass
+#     under callgrind (counts repeat from run to run; two pass counts are
+#     run and subtracted, so start-up and shutdown cancel);
+#   - peak resident memory of a 2,000-pass run of each (GNU time).
+# Environment: BENCH_REPETITIONS (default 9) and BENCH_MIN_TIME (seconds per
+# repetition, default 0.05) tune the engine runs; BENCH_OUT keeps the raw
+# results (default: a temporary folder, removed afterwards).
+set -euo pipefail
+
+build=${1:?usage: bench/run.sh BUILD_DIR}
+bin="$build/bench"
+for program in engine_bench pass_driver pass_floor; do
+  [ -x "$bin/$program" ] || { echo "bench: $bin/$program is missing (is libbenchmark-dev installed?)" >&2; exit 1; }
+done
+for tool in valgrind /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+done
+
+compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
+depths="8 16 24 32"
+short_passes=200
+long_passes=1200
+memory_passes=2000
+repetitions=${BENCH_REPETITIONS:-9}
+min_time=${BENCH_MIN_TIME:-0.05}
+if [ -n "${BENCH_OUT:-}" ]; then
+  out=$BENCH_OUT
+  mkdir -p "$out"
+else
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+fi
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+# --- Engine ------------------------------------------------------------------
+runtimes="classic"
+[ -e "$compat_dir/libSDL-1.2.so.0" ] && runtimes="classic compat"
+for runtime in $runtimes; do
+  for d in $depths; do
+    echo "bench: engine, $runtime SDL, $d bpp" >&2
+    if [ "$runtime" = compat ]; then
+      LD_LIBRARY_PATH=$compat_dir "$bin/engine_bench" --depth="$d" --tsv \
+        --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+        --benchmark_enable_random_interleaving=true >"$out/engine_${runtime}_$d.tsv"
+    else
+      "$bin/engine_bench" --depth="$d" --tsv \
+        --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+        --benchmark_enable_random_interleaving=true >"$out/engine_${runtime}_$d.tsv"
+    fi
+  done
+done
+
+# --- Whole pass --------------------------------------------------------------
+# Instructions of main() and everything it calls; SDL's own timer thread
+# (which wakes every millisecond of wall time) is left out, so the counts do
+# not depend on how fast the machine is.
+callgrind() {
+  local file=$1
+  shift
+  valgrind --tool=callgrind --collect-atstart=no --toggle-collect=main \
+    --callgrind-out-file="$file" "$@" >/dev/null 2>"$file.log"
+}
+instructions() { awk '/^(summary|totals):/ { n = $2 } END { print n }' "$1"; }
+peak_kib() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+}
+
+for d in $depths; do
+  echo "bench: whole pass, $d bpp" >&2
+  "$bin/pass_driver" "$d" "$memory_passes" --trace "$out/trace_$d.txt"
+  pids=()
+  for n in $short_passes $long_passes; do
+    callgrind "$out/game_${d}_$n.cg" "$bin/pass_driver" "$d" "$n" & pids+=($!)
+    callgrind "$out/floor_${d}_$n.cg" "$bin/pass_floor" "$d" "$n" "$out/trace_$d.txt" & pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  for who in game floor; do
+    a=$(instructions "$out/${who}_${d}_$short_passes.cg")
+    b=$(instructions "$out/${who}_${d}_$long_passes.cg")
+    echo "$(( (b - a) / (long_passes - short_passes) ))" >"$out/${who}_${d}.ipp"
+  done
+  # Peak memory: the least of three runs.
+  for who in game floor; do
+    best=""
+    for _ in 1 2 3; do
+      if [ "$who" = game ]; then kib=$(peak_kib "$bin/pass_driver" "$d" "$memory_passes")
+      else kib=$(peak_kib "$bin/pass_floor" "$d" "$memory_passes" "$out/trace_$d.txt"); fi
+      if [ -z "$best" ] || [ "$kib" -lt "$best" ]; then best=$kib; fi
+    done
+    echo "$best" >"$out/${who}_${d}.rss"
+  done
+done
+
+# --- The table ---------------------------------------------------------------
+{
+  for runtime in $runtimes; do
+    for d in $depths; do
+      awk -v r="$runtime" -v d="$d" -F'\t' '!/^#/ { print "engine", r, d, $1, $2 }' "$out/engine_${runtime}_$d.tsv"
+    done
+  done
+  for d in $depths; do
+    echo "pass classic $d game $(cat "$out/game_$d.ipp")"
+    echo "pass classic $d floor $(cat "$out/floor_$d.ipp")"
+    echo "memory classic $d game $(cat "$out/game_$d.rss")"
+    echo "memory classic $d floor $(cat "$out/floor_$d.rss")"
+  done
+} | awk -v depths="$depths" -v runtimes="$runtimes" -v short="$short_passes" -v long="$long_passes" \
+        -v mem="$memory_passes" -f "$(dirname "$0")/table.awk"

@@ -1,0 +1,141 @@
+# Turns bench/run.sh's raw results into one table, with the targets checked
+# below it. Input lines: "engine RUNTIME DEPTH NAME NS" (NS may be
+# "skipped: why"), "pass classic DEPTH game|floor INSTRUCTIONS", "memory
+# classic DEPTH game|floor KIB".
+{
+  kind = $1; rt = $2; d = $3; name = $4
+  value = $5
+  for (i = 6; i <= NF; ++i) value = value " " $i
+  v[kind, rt, d, name] = value
+  if (kind == "engine" && !((rt, name) in seen)) {
+    seen[rt, name] = 1
+    order[rt, ++count[rt]] = name
+  }
+}
+
+function num(x) { return x + 0 }
+function skipped(x) { return x ~ /^skipped/ || x == "" }
+function ns(x) {
+  if (skipped(x)) return "skipped"
+  x = num(x)
+  if (x >= 100000) return sprintf("%.0fk", x / 1000)
+  if (x >= 100) return sprintf("%.0f", x)
+  return sprintf("%.1f", x)
+}
+function cell(s) { return sprintf(" %15s", s) }
+function row(label, cells) { printf "%-36s%s\n", label, cells }
+function rule() { print "------------------------------------------------------------------------------------------------------" }
+function ratio(a, b) { return b > 0 ? a / b : 0 }
+function note(ok, text) {
+  verdict[++verdicts] = (ok ? "met   " : "MISSED") "  " text
+}
+
+BEGIN { FS = " " }
+
+END {
+  nd = split(depths, D, " ")
+  nr = split(runtimes, R, " ")
+  header = ""
+  for (i = 1; i <= nd; ++i) header = header cell(D[i] " bpp")
+  rule()
+  row("", header)
+
+  worst_pp_classic = 0
+  for (j = 1; j <= nr; ++j) {
+    rt = R[j]
+    rule()
+    row((rt == "classic" ? "classic SDL 1.2" : "sdl12-compat") ": ns per call", "")
+    row("  (pixel tests: x lock_floor)", "")
+    for (k = 1; k <= count[rt]; ++k) {
+      name = order[rt, k]
+      cells = ""
+      for (i = 1; i <= nd; ++i) {
+        x = v["engine", rt, D[i], name]
+        s = ns(x)
+        n = 1
+        if (name ~ /^update_everything\//) { n = substr(name, 19) + 0; s = skipped(x) ? s : ns(num(x) / n) }
+        if (name ~ /^pp_/ && !skipped(x)) {
+          f = v["engine", rt, D[i], "lock_floor"]
+          if (!skipped(f)) s = s " " sprintf("%.2fx", ratio(num(x), num(f)))
+        }
+        cells = cells cell(s)
+      }
+      label = name
+      if (name ~ /^update_everything\//) label = name " /sprite"
+      row(label, cells)
+    }
+    # Cost per sprite from 100 to 10,000 sprites.
+    cells = ""
+    worst = 0
+    for (i = 1; i <= nd; ++i) {
+      a = v["engine", rt, D[i], "update_everything/100"]
+      b = v["engine", rt, D[i], "update_everything/10000"]
+      if (skipped(a) || skipped(b)) { cells = cells cell("-"); continue }
+      q = ratio(num(b) / 10000, num(a) / 100)
+      if (q > worst) worst = q
+      cells = cells cell(sprintf("%.2fx", q))
+    }
+    row("update_everything 10000 vs 100", cells)
+    if (rt == "classic") note(worst <= 1.2, sprintf("update_everything per sprite, 10,000 vs 100 sprites <= 1.20x (classic; worst %.2fx)", worst))
+
+    # Pixel tests against their floor.
+    worst = 0
+    for (i = 1; i <= nd; ++i)
+      for (k = 1; k <= count[rt]; ++k) {
+        name = order[rt, k]
+        if (name !~ /^pp_collision\/(hit|corner_miss)$/) continue
+        x = v["engine", rt, D[i], name]; f = v["engine", rt, D[i], "lock_floor"]
+        if (skipped(x) || skipped(f)) { worst = 99; continue }
+        q = ratio(num(x), num(f))
+        if (q > worst) worst = q
+      }
+    if (rt == "classic") note(worst <= 1.10, sprintf("pp_collision <= 1.10x lock_floor at every depth (classic; worst %.2fx)", worst))
+    if (rt == "compat") {
+      w = 0
+      for (k = 1; k <= count[rt]; ++k) {
+        name = order[rt, k]
+        if (name !~ /^pp_collision\//) continue
+        x = v["engine", rt, 32, name]
+        if (skipped(x)) { w = 1e9; continue }
+        if (num(x) > w) w = num(x)
+      }
+      note(w <= 50, sprintf("pp_collision <= 50 ns per call on sdl12-compat at 32 bpp (worst %.1f ns)", w))
+    }
+  }
+
+  rule()
+  row("whole pass (classic), instructions", "")
+  row(sprintf("  per pass, passes %d..%d", short, long), "")
+  cg = ""; cf = ""; cr = ""
+  worst = 0
+  for (i = 1; i <= nd; ++i) {
+    g = num(v["pass", "classic", D[i], "game"]); f = num(v["pass", "classic", D[i], "floor"])
+    cg = cg cell(g); cf = cf cell(f)
+    q = ratio(g, f)
+    cr = cr cell(sprintf("%.3fx", q))
+    if (D[i] != 24 && q > worst) worst = q
+  }
+  row("game pass", cg)
+  row("floor pass", cf)
+  row("game / floor", cr)
+  note(worst <= 1.05, sprintf("whole pass <= 1.05x its floor at 8, 16 and 32 bpp (worst %.3fx)", worst))
+
+  rule()
+  row(sprintf("peak resident memory, %d passes", mem), "")
+  cg = ""; cf = ""; cr = ""
+  worst = 0
+  for (i = 1; i <= nd; ++i) {
+    g = num(v["memory", "classic", D[i], "game"]); f = num(v["memory", "classic", D[i], "floor"])
+    cg = cg cell(g " KiB"); cf = cf cell(f " KiB")
+    q = ratio(g, f)
+    cr = cr cell(sprintf("%.3fx", q))
+    if (q > worst) worst = q
+  }
+  row("game run", cg)
+  row("floor program", cf)
+  row("game / floor", cr)
+  note(worst <= 1.10, sprintf("peak memory <= 1.10x the floor program's (worst %.3fx)", worst))
+  rule()
+  print "targets:"
+  for (i = 1; i <= verdicts; ++i) print "  " verdict[i]
+}
