@@ -1,11 +1,16 @@
-// Writes the game's five asset files into the directory given on the command
-// line: board.bmp, ball.bmp, bat.bmp, the glyph sheet vera.bmp and its width
-// table vera.dat. The output depends only on this program and the font file,
-// so running it twice gives identical bytes.
+// Writes the game's five asset files into the directory given first on the
+// command line: board.bmp, ball.bmp, bat.bmp, the glyph sheet vera.bmp and its
+// width table vera.dat. Optionally also the desktop icons (--icons DIR:
+// volamo-48.png, volamo-256.png) and the engine example's sprite sheet
+// (--demo DIR: demo-sheet.bmp). The output depends only on this program, the
+// font file and zlib's compressor, so running it twice gives identical bytes.
 
 #include "Artwork.h"
+#include "DemoSheet.h"
 #include "GlyphSheet.h"
+#include "Icon.h"
 #include "Image.h"
+#include "Png.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -34,12 +39,52 @@ bool write_image(const Image& image, const std::string& path) {
     return true;
 }
 
+bool make_dir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "assetgen: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool write_icons(const std::filesystem::path& dir) {
+    if (!make_dir(dir)) {
+        return false;
+    }
+    for (int size : {48, 256}) {
+        const std::string path = (dir / ("volamo-" + std::to_string(size) + ".png")).string();
+        if (!write_png(make_icon(size), path)) {
+            std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void usage() {
+    std::fprintf(stderr, "usage: assetgen <output-dir> [--icons <dir>] [--demo <dir>]\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: assetgen <output-dir>\n");
+    if (argc < 2 || argc % 2 != 0) {
+        usage();
         return 2;
+    }
+    std::string icon_dir, demo_dir;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--icons") {
+            icon_dir = argv[i + 1];
+        } else if (flag == "--demo") {
+            demo_dir = argv[i + 1];
+        } else {
+            usage();
+            return 2;
+        }
     }
     // The font first: without it nothing is written.
     GlyphSheet font;
@@ -50,10 +95,7 @@ int main(int argc, char** argv) {
     }
 
     const std::filesystem::path dir(argv[1]);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "assetgen: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+    if (!make_dir(dir)) {
         return 1;
     }
 
@@ -66,6 +108,13 @@ int main(int argc, char** argv) {
     }
     if (!write_bytes(widths_path, font.advances.data(), font.advances.size())) {
         std::fprintf(stderr, "assetgen: cannot write %s\n", widths_path.c_str());
+        return 1;
+    }
+    if (!icon_dir.empty() && !write_icons(icon_dir)) {
+        return 1;
+    }
+    if (!demo_dir.empty() &&
+        !(make_dir(demo_dir) && write_image(make_demo_sheet(), (std::filesystem::path(demo_dir) / "demo-sheet.bmp").string()))) {
         return 1;
     }
 

@@ -1,0 +1,176 @@
+#!/bin/bash
+# The installed tree, moved away from where it was installed: every file in
+# its place and equal to its source, nothing pointing back into the build or
+# source tree, a valid desktop entry and pkg-config file, and the launcher's
+# behaviour (working folder, arguments, exit status, the environment it gives
+# sdl12-compat or not), checked with a stand-in for the game that reports
+# what it was given.
+#
+# Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR BINDIR LIBDIR INCLUDEDIR DATADIR LIBEXECDIR SDL12COMPAT_DIR
+# (the install folders relative to the prefix, as GNUInstallDirs has them).
+set -euo pipefail
+
+[[ $# -eq 9 ]] || { echo "usage: $0 CMAKE BUILD SOURCE BINDIR LIBDIR INCLUDEDIR DATADIR LIBEXECDIR COMPAT" >&2; exit 2; }
+CMAKE=$1 BUILD=$(realpath "$2") SOURCE=$(realpath "$3")
+BINDIR=$4 LIBDIR=$5 INCLUDEDIR=$6 DATADIR=$7 LIBEXECDIR=$8 DEFAULT_COMPAT=$9
+
+FAILED=0
+fail() { echo "FAIL: $*" >&2; FAILED=1; }
+die() { echo "FAIL: $*" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/volamo-install.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+for component in game engine; do
+  "$CMAKE" --install "$BUILD" --prefix "$WORK/staged" --component "$component" >"$WORK/install.log" ||
+    die "cmake --install --component $component failed: $(cat "$WORK/install.log")"
+done
+mv "$WORK/staged" "$WORK/moved"
+P=$WORK/moved
+
+# --- Layout: each installed file and where its content comes from ----------
+while read -r installed source; do
+  if [[ ! -f $P/$installed ]]; then
+    fail "missing: $installed"
+  elif [[ $source != - ]] && ! cmp -s "$P/$installed" "$SOURCE/$source"; then
+    fail "$installed differs from $source"
+  fi
+done <<EOF_LAYOUT
+$BINDIR/volamo -
+$LIBEXECDIR/volamo/volamo -
+$DATADIR/volamo/board.bmp assets/board.bmp
+$DATADIR/volamo/ball.bmp assets/ball.bmp
+$DATADIR/volamo/bat.bmp assets/bat.bmp
+$DATADIR/volamo/vera.bmp assets/vera.bmp
+$DATADIR/volamo/vera.dat assets/vera.dat
+$DATADIR/applications/volamo.desktop packaging/volamo.desktop
+$DATADIR/icons/hicolor/48x48/apps/volamo.png packaging/icons/volamo-48.png
+$DATADIR/icons/hicolor/256x256/apps/volamo.png packaging/icons/volamo-256.png
+$LIBDIR/libzkengine.a -
+$INCLUDEDIR/zkengine/ZKSprite.h engine/ZKSprite.h
+$INCLUDEDIR/zkengine/ZKFont.h engine/ZKFont.h
+$INCLUDEDIR/zkengine/ZKSurface.h engine/ZKSurface.h
+$LIBDIR/cmake/ZKEngine/ZKEngineConfig.cmake -
+$LIBDIR/cmake/ZKEngine/ZKEngineConfigVersion.cmake -
+$LIBDIR/cmake/ZKEngine/ZKEngineTargets.cmake -
+$LIBDIR/pkgconfig/zkengine.pc -
+EOF_LAYOUT
+[[ -x $P/$BINDIR/volamo && -x $P/$LIBEXECDIR/volamo/volamo ]] || fail "the launcher or the game is not executable"
+[[ ! -e $P/$BINDIR/volamo || $(head -c 9 "$P/$BINDIR/volamo") == '#!/bin/sh' ]] || fail "bin/volamo is not a sh script"
+[[ ! -e $P/$DATADIR/volamo || $(ls "$P/$DATADIR/volamo" | wc -l) -eq 5 ]] || fail "share/volamo holds more than the five game files"
+symbols=$(nm -C "$P/$LIBDIR/libzkengine.a" 2>/dev/null || true)
+for symbol in 'ZKSprite::update_everything()' 'ZKSprite::pp_collision(ZKSprite const*) const' \
+  'ZKFont::print_string(char const*, int, int, SDL_Surface*)'; do
+  grep -qF " T $symbol" <<<"$symbols" || fail "libzkengine.a does not define $symbol"
+done
+
+# Nothing installed may name the folder it was installed into, the build or the source tree.
+for where in "$WORK/staged" "$BUILD" "$SOURCE"; do
+  if grep -rlF --exclude='*.a' --exclude-dir=libexec "$where" "$P" >"$WORK/refs"; then
+    fail "these installed files name $where: $(tr '\n' ' ' <"$WORK/refs")"
+  fi
+done
+
+# --- The desktop entry and the pkg-config file --------------------------------
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$P/$DATADIR/applications/volamo.desktop" || fail "desktop-file-validate rejects volamo.desktop"
+else
+  fail "desktop-file-validate (desktop-file-utils) is not installed"
+fi
+grep -qx 'Exec=volamo' "$P/$DATADIR/applications/volamo.desktop" || fail "the desktop entry does not start the launcher on PATH"
+grep -qx 'Icon=volamo' "$P/$DATADIR/applications/volamo.desktop" || fail "the desktop entry does not name the volamo icon"
+
+export PKG_CONFIG_PATH=$P/$LIBDIR/pkgconfig
+pkg-config --validate zkengine || fail "pkg-config --validate rejects zkengine.pc"
+pc_include=""
+for flag in $(pkg-config --cflags-only-I zkengine); do
+  if [[ $(realpath -m "${flag#-I}") == "$P/$INCLUDEDIR/zkengine" ]]; then pc_include=$flag; fi
+done
+[[ -n $pc_include ]] || fail "pkg-config --cflags does not give $P/$INCLUDEDIR/zkengine: $(pkg-config --cflags zkengine)"
+pc_libdir=$(realpath -m "$(pkg-config --variable=libdir zkengine)")
+[[ $pc_libdir == "$P/$LIBDIR" ]] || fail "pkg-config's libdir is $pc_libdir, not $P/$LIBDIR"
+libs=$(pkg-config --libs zkengine)
+[[ $libs == *-lzkengine*-lSDL* ]] || fail "pkg-config --libs lacks -lzkengine before SDL: $libs"
+[[ $(pkg-config --modversion zkengine) == "$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineConfigVersion.cmake")" ]] ||
+  fail "pkg-config and CMake disagree on the version"
+grep -q 'find_dependency(SDL' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineConfig.cmake" || fail "ZKEngineConfig.cmake does not find SDL"
+grep -q 'ZKEngine::engine' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineTargets.cmake" || fail "no ZKEngine::engine target exported"
+
+# --- The launcher, with a stand-in for the game ------------------------------
+LAUNCHER=$P/$BINDIR/volamo
+REPORT=$WORK/report
+cat >"$P/$LIBEXECDIR/volamo/volamo" <<'EOF_STUB'
+#!/bin/sh
+# Reports its working folder, arguments and SDL environment, one per line.
+{
+  echo "cwd=$(pwd -P)"
+  for a in "$@"; do echo "arg=$a"; done
+  for v in LD_LIBRARY_PATH SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD SDL_RENDER_SCALE_QUALITY \
+    SDL12COMPAT_OPENGL_SCALING SDL_RENDER_DRIVER; do
+    eval "[ -n \"\${$v+set}\" ] && echo \"$v=\$$v\""
+  done
+} >"$VOLAMO_TEST_REPORT"
+exit 7
+EOF_STUB
+chmod +x "$P/$LIBEXECDIR/volamo/volamo"
+
+FAKE_COMPAT=$WORK/fake-compat EMPTY_DIR=$WORK/empty
+mkdir -p "$FAKE_COMPAT" "$EMPTY_DIR" "$WORK/elsewhere" "$WORK/path"
+touch "$FAKE_COMPAT/libSDL-1.2.so.0"
+ln -s "$LAUNCHER" "$WORK/path/volamo"  # as if linked onto PATH from another tree
+DATA=$P/$DATADIR/volamo
+SCALED="SDL12COMPAT_SCALE_METHOD=nearest SDL_RENDER_SCALE_QUALITY=nearest SDL12COMPAT_OPENGL_SCALING=0 SDL_RENDER_DRIVER=software"
+
+# name | how it is started (after env: settings, then the command) | expected report lines (| separated)
+run_case() {
+  local name=$1 command=$2 expected=$3 status=0
+  rm -f "$REPORT"
+  (cd "$WORK/elsewhere" && eval "env -u LD_LIBRARY_PATH -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD \
+    -u SDL_RENDER_SCALE_QUALITY -u SDL12COMPAT_OPENGL_SCALING -u SDL_RENDER_DRIVER -u VOLAMO_SCALE \
+    VOLAMO_TEST_REPORT=$REPORT $command") >/dev/null 2>"$WORK/err" || status=$?
+  [[ $status -eq 7 ]] || { fail "$name: launcher exited $status, not the game's 7: $(cat "$WORK/err")"; return; }
+  local want got
+  want=$(tr '|' '\n' <<<"$expected" | sort)
+  got=$(sort "$REPORT")
+  [[ $want == "$got" ]] || fail "$name: the game got
+$got
+expected
+$want"
+}
+words() { tr ' ' '|' <<<"$*"; }
+
+run_case "compat present" "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=3|$(words $SCALED)"
+run_case "arguments passed on" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER 'two words' '' -x" \
+  "cwd=$DATA|arg=two words|arg=|arg=-x"
+run_case "compat switched off" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" "cwd=$DATA"
+run_case "compat folder without the library" "VOLAMO_SDL12COMPAT_DIR=$EMPTY_DIR $LAUNCHER" "cwd=$DATA"
+run_case "library path kept behind compat" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT:/opt/lib|SDL12COMPAT_WINDOW_SCALING=3|$(words $SCALED)"
+run_case "classic keeps the library path" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=/opt/lib"
+run_case "VOLAMO_SCALE" "VOLAMO_SCALE=4 VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=4|$(words $SCALED)"
+run_case "SDL's own settings win" \
+  "SDL12COMPAT_WINDOW_SCALING=2 SDL_RENDER_DRIVER=opengl VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=nearest|SDL_RENDER_SCALE_QUALITY=nearest|SDL12COMPAT_OPENGL_SCALING=0|SDL_RENDER_DRIVER=opengl"
+run_case "through a link on PATH" "PATH=$WORK/path:\$PATH VOLAMO_SDL12COMPAT_DIR= volamo" "cwd=$DATA"
+run_case "by a relative path" "VOLAMO_SDL12COMPAT_DIR= ../moved/$BINDIR/volamo" "cwd=$DATA"
+if [[ -e $DEFAULT_COMPAT/libSDL-1.2.so.0 ]]; then
+  run_case "the machine's sdl12-compat by default" "$LAUNCHER" \
+    "cwd=$DATA|LD_LIBRARY_PATH=$DEFAULT_COMPAT|SDL12COMPAT_WINDOW_SCALING=3|$(words $SCALED)"
+else
+  run_case "classic SDL by default without sdl12-compat" "$LAUNCHER" "cwd=$DATA"
+fi
+
+# Without its game program the launcher says so and fails.
+rm "$P/$LIBEXECDIR/volamo/volamo"
+status=0
+"$LAUNCHER" >/dev/null 2>"$WORK/err" || status=$?
+[[ $status -eq 1 ]] && grep -q '^volamo: the game program .* is missing$' "$WORK/err" ||
+  fail "without the game the launcher exited $status: $(cat "$WORK/err")"
+
+if [[ $FAILED -ne 0 ]]; then
+  exit 1
+fi
+echo "installed tree complete, relocatable, launcher behaves"
