@@ -20,8 +20,13 @@ deps-cross:
 	$(call install_missing,$(CROSS_PKGS))
 	bash tools/cross/armel-sysroot.sh $(ARMEL_SYSROOT)
 
+# CMake keeps the compiler of a folder's first configuration and ignores a
+# later toolchain file, so a folder once configured for the host would test
+# the host's programs here without a word: the built tests must be ARM's.
 cross-test: deps-cross
 	cmake -S . -B $(ARMEL_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
 	  -DVOLAMO_ARMEL_SYSROOT=$(ARMEL_SYSROOT) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON
 	cmake --build $(ARMEL_BUILD) -j $(JOBS)
+	@arm-linux-gnueabi-readelf -h $(ARMEL_BUILD)/tests/unit_tests | grep -q 'Machine: *ARM$$' \
+	  || { echo "$(ARMEL_BUILD) was configured for another machine: remove it and run again" >&2; exit 1; }
 	cd $(ARMEL_BUILD) && ctest --output-on-failure -j $(JOBS) --no-tests=error -L sanitized

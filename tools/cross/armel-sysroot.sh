@@ -25,6 +25,12 @@ set -euo pipefail
 root=${1:?usage: armel-sysroot.sh ROOT}
 mkdir -p "$root"
 root=$(cd "$root" && pwd)
+# The root is emptied before it is filled: refuse a folder that holds
+# anything but an earlier root made here (a mistyped path such as /usr).
+if [ ! -e "$root/.complete" ] && [ ! -d "$root/.apt" ] && [ -n "$(ls -A "$root")" ]; then
+  echo "armel-sysroot.sh: $root is not empty and is no armel root made by this script" >&2
+  exit 1
+fi
 
 # Run-time closure of classic SDL plus the C++ runtime and GoogleTest.
 # libsdl1.2-dev alone is fetched without its dependencies: those are the
@@ -33,7 +39,9 @@ root=$(cd "$root" && pwd)
 # does; linking needs just the shared libraries libSDL itself depends on.
 resolved="libc6 libgcc-s1 libstdc++6 libsdl1.2debian libgtest-dev"
 headers_only="libsdl1.2-dev"
-record="resolved: $resolved; without dependencies: $headers_only"
+# The record names this script's own content too, so a changed way of
+# making the root makes it again.
+record="resolved: $resolved; without dependencies: $headers_only; script: $(sha256sum < "${BASH_SOURCE[0]}" | cut -c1-16)"
 
 if [ -f "$root/.complete" ] && [ "$(cat "$root/.complete")" = "$record" ]; then
   echo "armel root up to date: $root"
