@@ -33,10 +33,12 @@ endef
 
 .PHONY: play test deps-play deps-test build assets golden clean
 
+# The build tree's copy of the installed launcher: the game from assets/, on
+# sdl12-compat in a window scaled 3 times when that is installed.
 play: deps-play
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target volamo
-	cd assets && ../$(BUILD)/volamo
+	$(BUILD)/packaging/volamo
 
 test: deps-test
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON

@@ -2,17 +2,21 @@
 # The installed tree, moved away from where it was installed: every file in
 # its place and equal to its source, nothing pointing back into the build or
 # source tree, a valid desktop entry and pkg-config file, and the launcher's
-# behaviour (working folder, arguments, exit status, the environment it gives
-# sdl12-compat or not), checked with a stand-in for the game that reports
-# what it was given.
+# behaviour (working folder, arguments, exit status, where it finds
+# sdl12-compat and the settings it gives it, or classic SDL without them),
+# checked with a stand-in for the game that reports what it was given.
 #
-# Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR BINDIR LIBDIR INCLUDEDIR DATADIR LIBEXECDIR SDL12COMPAT_DIR
-# (the install folders relative to the prefix, as GNUInstallDirs has them).
+# Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR BINDIR LIBDIR INCLUDEDIR DATADIR LIBEXECDIR
+#                        SDL12COMPAT_DIR MULTIARCH
+# (the install folders relative to the prefix, as GNUInstallDirs has them;
+# where the launcher expects sdl12-compat when dpkg does not say, and the
+# game's multiarch name, possibly empty).
 set -euo pipefail
 
-[[ $# -eq 9 ]] || { echo "usage: $0 CMAKE BUILD SOURCE BINDIR LIBDIR INCLUDEDIR DATADIR LIBEXECDIR COMPAT" >&2; exit 2; }
+[[ $# -eq 10 ]] ||
+  { echo "usage: $0 CMAKE BUILD SOURCE BINDIR LIBDIR INCLUDEDIR DATADIR LIBEXECDIR COMPAT MULTIARCH" >&2; exit 2; }
 CMAKE=$1 BUILD=$(realpath "$2") SOURCE=$(realpath "$3")
-BINDIR=$4 LIBDIR=$5 INCLUDEDIR=$6 DATADIR=$7 LIBEXECDIR=$8 DEFAULT_COMPAT=$9
+BINDIR=$4 LIBDIR=$5 INCLUDEDIR=$6 DATADIR=$7 LIBEXECDIR=$8 KNOWN_COMPAT=$9 MULTIARCH=${10}
 
 FAILED=0
 fail() { echo "FAIL: $*" >&2; FAILED=1; }
@@ -71,7 +75,9 @@ for where in "$WORK/staged" "$BUILD" "$SOURCE"; do
   fi
 done
 
-# --- The desktop entry and the pkg-config file --------------------------------
+# --- The desktop entry and the pkg-config file ------------------------------
+# (what the two files give a compiler is tested by building the example
+# against this tree, packaging.engine_demo)
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$P/$DATADIR/applications/volamo.desktop" || fail "desktop-file-validate rejects volamo.desktop"
 else
@@ -82,52 +88,55 @@ grep -qx 'Icon=volamo' "$P/$DATADIR/applications/volamo.desktop" || fail "the de
 
 export PKG_CONFIG_PATH=$P/$LIBDIR/pkgconfig
 pkg-config --validate zkengine || fail "pkg-config --validate rejects zkengine.pc"
-pc_include=""
-for flag in $(pkg-config --cflags-only-I zkengine); do
-  if [[ $(realpath -m "${flag#-I}") == "$P/$INCLUDEDIR/zkengine" ]]; then pc_include=$flag; fi
-done
-[[ -n $pc_include ]] || fail "pkg-config --cflags does not give $P/$INCLUDEDIR/zkengine: $(pkg-config --cflags zkengine)"
-pc_libdir=$(realpath -m "$(pkg-config --variable=libdir zkengine)")
-[[ $pc_libdir == "$P/$LIBDIR" ]] || fail "pkg-config's libdir is $pc_libdir, not $P/$LIBDIR"
-libs=$(pkg-config --libs zkengine)
-[[ $libs == *-lzkengine*-lSDL* ]] || fail "pkg-config --libs lacks -lzkengine before SDL: $libs"
 [[ $(pkg-config --modversion zkengine) == "$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineConfigVersion.cmake")" ]] ||
   fail "pkg-config and CMake disagree on the version"
-grep -q 'find_dependency(SDL' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineConfig.cmake" || fail "ZKEngineConfig.cmake does not find SDL"
-grep -q 'ZKEngine::engine' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineTargets.cmake" || fail "no ZKEngine::engine target exported"
 
 # --- The launcher, with a stand-in for the game ------------------------------
 LAUNCHER=$P/$BINDIR/volamo
 REPORT=$WORK/report
 cat >"$P/$LIBEXECDIR/volamo/volamo" <<'EOF_STUB'
 #!/bin/sh
-# Reports its working folder, arguments and SDL environment, one per line.
+# Reports its working folder, arguments and every SDL setting it was given.
 {
   echo "cwd=$(pwd -P)"
   for a in "$@"; do echo "arg=$a"; done
-  for v in LD_LIBRARY_PATH SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD SDL_RENDER_SCALE_QUALITY \
-    SDL12COMPAT_OPENGL_SCALING SDL_RENDER_DRIVER; do
-    eval "[ -n \"\${$v+set}\" ] && echo \"$v=\$$v\""
-  done
+  env | grep -E '^(LD_LIBRARY_PATH|SDL[A-Z0-9_]*)=' || true
 } >"$VOLAMO_TEST_REPORT"
 exit 7
 EOF_STUB
 chmod +x "$P/$LIBEXECDIR/volamo/volamo"
 
-FAKE_COMPAT=$WORK/fake-compat EMPTY_DIR=$WORK/empty
-mkdir -p "$FAKE_COMPAT" "$EMPTY_DIR" "$WORK/elsewhere" "$WORK/path"
-touch "$FAKE_COMPAT/libSDL-1.2.so.0"
+# A stand-in sdl12-compat for this architecture and one for another, and
+# stand-ins for dpkg-query answering what the package installed.
+FAKE_COMPAT=$WORK/fake/${MULTIARCH:-here}/sdl12-compat FOREIGN_COMPAT=$WORK/fake/foreign-linux-gnu/sdl12-compat
+mkdir -p "$FAKE_COMPAT" "$FOREIGN_COMPAT" "$WORK/empty" "$WORK/elsewhere" "$WORK/path" \
+  "$WORK/dpkg-fake" "$WORK/dpkg-foreign" "$WORK/dpkg-none"
+touch "$FAKE_COMPAT/libSDL-1.2.so.0" "$FOREIGN_COMPAT/libSDL-1.2.so.0"
+printf '#!/bin/sh\nprintf "%%s\\n" /. /usr/share/doc "%s/libSDL-1.2.so.0" "%s/libSDL-1.2.so.0"\n' \
+  "$FOREIGN_COMPAT" "$FAKE_COMPAT" \
+  >"$WORK/dpkg-fake/dpkg-query"
+printf '#!/bin/sh\nprintf "%%s\\n" "%s/libSDL-1.2.so.0"\n' "$FOREIGN_COMPAT" >"$WORK/dpkg-foreign/dpkg-query"
+printf '#!/bin/sh\necho "dpkg-query: package libsdl1.2-compat is not installed" >&2\nexit 1\n' \
+  >"$WORK/dpkg-none/dpkg-query"
+chmod +x "$WORK"/dpkg-*/dpkg-query
 ln -s "$LAUNCHER" "$WORK/path/volamo"  # as if linked onto PATH from another tree
 DATA=$P/$DATADIR/volamo
-SCALED="SDL12COMPAT_SCALE_METHOD=nearest SDL_RENDER_SCALE_QUALITY=nearest SDL12COMPAT_OPENGL_SCALING=0 SDL_RENDER_DRIVER=software"
+SCALED="SDL12COMPAT_WINDOW_SCALING=3|SDL12COMPAT_SCALE_METHOD=nearest"
+# What the launcher gives the game when it finds no sdl12-compat of its own
+# through dpkg: this machine's, in the known place, or classic SDL.
+if [[ -e $KNOWN_COMPAT/libSDL-1.2.so.0 ]]; then
+  ON_KNOWN="cwd=$DATA|LD_LIBRARY_PATH=$KNOWN_COMPAT|$SCALED"
+else
+  ON_KNOWN="cwd=$DATA"
+fi
 
-# name | how it is started (after env: settings, then the command) | expected report lines (| separated)
+# name | settings and command, run from an unrelated folder with nothing else
+# in the environment | the report expected from the game (| separated lines)
 run_case() {
   local name=$1 command=$2 expected=$3 status=0
   rm -f "$REPORT"
-  (cd "$WORK/elsewhere" && eval "env -u LD_LIBRARY_PATH -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD \
-    -u SDL_RENDER_SCALE_QUALITY -u SDL12COMPAT_OPENGL_SCALING -u SDL_RENDER_DRIVER -u VOLAMO_SCALE \
-    VOLAMO_TEST_REPORT=$REPORT $command") >/dev/null 2>"$WORK/err" || status=$?
+  (cd "$WORK/elsewhere" && eval "env -i PATH=\"\$PATH\" VOLAMO_TEST_REPORT=$REPORT $command") >/dev/null \
+    2>"$WORK/err" || status=$?
   [[ $status -eq 7 ]] || { fail "$name: launcher exited $status, not the game's 7: $(cat "$WORK/err")"; return; }
   local want got
   want=$(tr '|' '\n' <<<"$expected" | sort)
@@ -137,31 +146,29 @@ $got
 expected
 $want"
 }
-words() { tr ' ' '|' <<<"$*"; }
 
-run_case "compat present" "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
-  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=3|$(words $SCALED)"
+run_case "compat named" "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|$SCALED"
 run_case "arguments passed on" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER 'two words' '' -x" \
   "cwd=$DATA|arg=two words|arg=|arg=-x"
 run_case "compat switched off" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" "cwd=$DATA"
-run_case "compat folder without the library" "VOLAMO_SDL12COMPAT_DIR=$EMPTY_DIR $LAUNCHER" "cwd=$DATA"
+run_case "compat folder without the library" "VOLAMO_SDL12COMPAT_DIR=$WORK/empty $LAUNCHER" "cwd=$DATA"
 run_case "library path kept behind compat" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
-  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT:/opt/lib|SDL12COMPAT_WINDOW_SCALING=3|$(words $SCALED)"
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT:/opt/lib|$SCALED"
 run_case "classic keeps the library path" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" \
   "cwd=$DATA|LD_LIBRARY_PATH=/opt/lib"
-run_case "VOLAMO_SCALE" "VOLAMO_SCALE=4 VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
-  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=4|$(words $SCALED)"
-run_case "SDL's own settings win" \
-  "SDL12COMPAT_WINDOW_SCALING=2 SDL_RENDER_DRIVER=opengl VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
-  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=nearest|SDL_RENDER_SCALE_QUALITY=nearest|SDL12COMPAT_OPENGL_SCALING=0|SDL_RENDER_DRIVER=opengl"
+run_case "sdl12-compat's own settings win" \
+  "SDL12COMPAT_WINDOW_SCALING=2 SDL12COMPAT_SCALE_METHOD=linear VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=linear"
+run_case "where dpkg put it" "PATH=$WORK/dpkg-fake:\$PATH $LAUNCHER" "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|$SCALED"
+if [[ -n $MULTIARCH ]]; then
+  run_case "dpkg's copy for another architecture" "PATH=$WORK/dpkg-foreign:\$PATH $LAUNCHER" "$ON_KNOWN"
+fi
+run_case "dpkg without the package" "PATH=$WORK/dpkg-none:\$PATH $LAUNCHER" "$ON_KNOWN"
 run_case "through a link on PATH" "PATH=$WORK/path:\$PATH VOLAMO_SDL12COMPAT_DIR= volamo" "cwd=$DATA"
 run_case "by a relative path" "VOLAMO_SDL12COMPAT_DIR= ../moved/$BINDIR/volamo" "cwd=$DATA"
-if [[ -e $DEFAULT_COMPAT/libSDL-1.2.so.0 ]]; then
-  run_case "the machine's sdl12-compat by default" "$LAUNCHER" \
-    "cwd=$DATA|LD_LIBRARY_PATH=$DEFAULT_COMPAT|SDL12COMPAT_WINDOW_SCALING=3|$(words $SCALED)"
-else
-  run_case "classic SDL by default without sdl12-compat" "$LAUNCHER" "cwd=$DATA"
-fi
+# This machine as it is: libsdl1.2-compat is among the test packages.
+run_case "this machine's sdl12-compat" "$LAUNCHER" "$ON_KNOWN"
 
 # Without its game program the launcher says so and fails.
 rm "$P/$LIBEXECDIR/volamo/volamo"

@@ -1,135 +1,114 @@
-#!/bin/bash
-# The installed launcher in a real X window: on sdl12-compat the game's
-# window is 960x720, every pixel a sharp 3x3 square, and its first picture
-# reduced by 3 (nearest sampling) shows the board and both bats exactly as the
-# 320x240 window on classic SDL does. The X server has no GLX, so the scaled
-# window must come without OpenGL.
+#!/usr/bin/env bash
+# The installed launcher in a real X window, on a private Xvfb (through
+# tests/e2e/lib.sh). With sdl12-compat, which the launcher finds by itself,
+# the game's window is 960x720, every pixel of the game a sharp 3x3 square,
+# and its first screenshot reduced by 3 with nearest sampling is exactly the
+# starting scene a 320x240 window shows: the board, the scores, the ball and
+# both bats where they start, pixel for pixel from the assets. With
+# sdl12-compat switched off (classic SDL) the window is 320x240 and its first
+# screenshot is that same scene. The build tree's launcher (`make play`)
+# gives the scaled window too. Every run ends with Escape and status 0.
 #
-# Usage: scaled_window.sh CMAKE BUILD_DIR SCREEN_CHECK ASSETS_DIR SDL12COMPAT_DIR
-# The tree is installed into a temporary prefix and moved before it is run.
-# On failure the screenshots are kept and their folder printed.
+# Usage: scaled_window.sh CMAKE BUILD_DIR SDL12COMPAT_DIR VOLAMO ASSETS_DIR FRAME_PROBE WM_CLOSE
+# (the last four as the scripts in tests/e2e take them). The build is
+# installed into a temporary prefix and moved before the launcher is run.
 set -euo pipefail
 
-[[ $# -eq 5 ]] || { echo "usage: $0 CMAKE BUILD_DIR SCREEN_CHECK ASSETS_DIR SDL12COMPAT_DIR" >&2; exit 2; }
-CMAKE=$1 BUILD=$2 CHECK=$3 ASSETS=$4 COMPAT=$5
-readonly SCALE=3 W=320 H=240
-readonly BAT_AT=(40,110 280,110)  # both bats' top-left corners before anyone moves
+[[ $# -eq 7 ]] || { echo "usage: $0 CMAKE BUILD_DIR SDL12COMPAT_DIR VOLAMO ASSETS FRAME_PROBE WM_CLOSE" >&2; exit 2; }
+CMAKE=$1 BUILD=$2 COMPAT=$3
+shift 3
+# shellcheck disable=SC2034 # read by lib.sh
+E2E_SCREEN=1280x1024x24  # room for the 960x720 window
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/lib.sh"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-note() { echo "--- $*"; }
+readonly FACTOR=3
+[[ -e $COMPAT/libSDL-1.2.so.0 ]] || fail "libsdl1.2-compat is not installed (no $COMPAT/libSDL-1.2.so.0)"
+e2e_init launcher "$@"
 
-[[ -e $COMPAT/libSDL-1.2.so.0 ]] || fail "sdl12-compat is not installed ($COMPAT/libSDL-1.2.so.0)"
-for tool in Xvfb xdotool xwininfo; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
-CONVERT=/usr/bin/convert IMPORT=/usr/bin/import
-[[ -x $CONVERT && -x $IMPORT ]] || fail "ImageMagick (convert, import) is not installed"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/volamo-scaled.XXXXXX")
-XVFB_PID="" GAME_PID=""
-cleanup() {
-  local status=$?
-  set +e
-  [[ -n $GAME_PID ]] && { kill -KILL "$GAME_PID"; wait "$GAME_PID"; } 2>/dev/null
-  [[ -n $XVFB_PID ]] && { kill -TERM "$XVFB_PID"; wait "$XVFB_PID"; } 2>/dev/null
-  if [[ $status -eq 0 && -z ${KEEP:-} ]]; then
-    rm -rf "$WORK"
-  else
-    for f in "$WORK"/*.ppm; do [[ -f $f ]] && "$CONVERT" "$f" "${f%.ppm}.png" && rm -f "$f"; done
-    for f in "$WORK"/*.err; do [[ -s $f ]] && { echo "--- $f"; tail -n 20 "$f"; }; done >&2
-    echo "Screenshots and logs: $WORK" >&2
-  fi
-  exit "$status"
-}
-trap cleanup EXIT
-
-# Polls "$@" every 50 ms for up to $1 seconds; false when it never succeeds.
-poll() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 20; ++i)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  poll "$seconds" "$@" || fail "timed out after ${seconds}s waiting for $what"
-}
-
-"$CMAKE" --install "$BUILD" --prefix "$WORK/staged" --component game >"$WORK/install.log" ||
-  fail "cmake --install failed: $(cat "$WORK/install.log")"
-mv "$WORK/staged" "$WORK/moved"
-LAUNCHER=$WORK/moved/bin/volamo
+"$CMAKE" --install "$BUILD" --prefix "$E2E_DIR/staged" --component game >"$E2E_DIR/install.log" ||
+  fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
+mv "$E2E_DIR/staged" "$E2E_DIR/moved"
+LAUNCHER=$E2E_DIR/moved/bin/volamo
 [[ -x $LAUNCHER ]] || fail "no launcher at $LAUNCHER"
 
-for f in ball bat; do "$CONVERT" "$ASSETS/$f.bmp" -depth 8 "ppm:$WORK/$f.ppm"; done
-
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -extension GLX 9>"$WORK/display" 2>"$WORK/xvfb.err" &
-XVFB_PID=$!
-xvfb_ready() { kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb exited"; [[ -s $WORK/display ]]; }
-wait_for 30 "Xvfb" xvfb_ready
-export DISPLAY=:$(head -n 1 "$WORK/display")
-# Only the launcher chooses SDL's settings here.
-unset SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_RENDER_DRIVER SDL_RENDER_SCALE_QUALITY VOLAMO_SCALE \
-  SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD SDL12COMPAT_OPENGL_SCALING LD_LIBRARY_PATH
-note "Xvfb on $DISPLAY"
-
-# Running, and not a zombie waiting to be reaped.
-game_alive() {
-  local stat
-  { read -r stat <"/proc/$GAME_PID/stat"; } 2>/dev/null || return 1
-  stat=${stat##*) }
-  [[ ${stat%% *} != Z ]]
-}
-window_up() {
-  game_alive || fail "the game ended before showing its window: $(tail -n 3 "$WORK/$RUN.err")"
-  WIN=$(xdotool search --onlyvisible --name '^Volamo$' 2>/dev/null | head -n 1) && [[ -n $WIN ]]
-}
-gone() { ! game_alive; }
-# A screenshot of the window ($RUN.ppm) and the same reduced to the game's
-# 320x240 with nearest sampling ($RUN-320.ppm); true once the game has
-# drawn a frame, that is once the whole ball is seen in it.
-drawn() {
-  "$IMPORT" -window "$WIN" -depth 8 "ppm:$WORK/$RUN.ppm" 2>>"$WORK/$RUN.err" || return 1
-  "$CONVERT" "$WORK/$RUN.ppm" -sample "${W}x${H}" -depth 8 "ppm:$WORK/$RUN-320.ppm" || return 1
-  "$CHECK" ball "$WORK/$RUN-320.ppm" "$WORK/ball.ppm" >/dev/null
+# Every check of lib.sh looks at the game's 320x240 picture. A screenshot of
+# a window SCALE times larger is kept as WINDOW_FRAME and reduced to FRAME
+# by taking one pixel of each SCALE x SCALE block (nearest sampling).
+SCALE=1
+eval "window_grab() $(declare -f grab | sed 1d)"
+grab() {
+  window_grab
+  ((SCALE > 1)) || return 0
+  WINDOW_FRAME=$E2E_DIR/window.ppm
+  mv "$FRAME" "$WINDOW_FRAME"
+  "$CONVERT" "$WINDOW_FRAME" -sample "${SCREEN_W}x${SCREEN_H}" -depth 8 "ppm:$FRAME" ||
+    fail "convert cannot reduce $WINDOW_FRAME"
 }
 
-# Runs the launcher with the given environment, checks the window's size,
-# keeps its first drawn picture as $RUN.ppm (and, reduced, $RUN-320.ppm),
-# then ends the game with Escape (Start) and demands exit status 0.
-run_launcher() {
-  RUN=$1
-  local size=$2
-  shift 2
-  env "$@" "$LAUNCHER" >"$WORK/$RUN.out" 2>"$WORK/$RUN.err" &
+# Starts the installed launcher with the given settings and nothing of SDL's
+# or sdl12-compat's from this environment; the X11 driver is demanded as in
+# lib.sh's start_game, so that no other display is used.
+start_launcher() {
+  GAME_RUN=$((GAME_RUN + 1))
+  env --default-signal=INT -u LD_LIBRARY_PATH -u VOLAMO_SDL12COMPAT_DIR \
+    -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD SDL_VIDEODRIVER=x11 "$@" "$LAUNCHER" \
+    >"$E2E_DIR/game$GAME_RUN.out" 2>"$E2E_DIR/game$GAME_RUN.err" &
   GAME_PID=$!
-  wait_for 20 "the $RUN window" window_up
+  WIN=""
+  note "launcher run $GAME_RUN started (pid $GAME_PID) with: ${*:-no settings}"
+}
+
+# Runs the launcher; its window must be $2 and its first drawn screenshot,
+# at the game's size, the starting scene exactly. Ends the game with Escape.
+check_run() {
+  local run=$1 size=$2
+  shift 2
+  start_launcher "$@"
+  find_window
   local geometry
   geometry=$(xwininfo -id "$WIN" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
-  [[ $geometry == "$size" ]] || fail "$RUN: the window is $geometry, not $size"
-  note "$RUN: window $WIN is $geometry"
-  if ! poll 20 drawn; then
-    # Say why the ball was never seen: a blurred picture is the likely cause.
-    [[ -f $WORK/$RUN.ppm ]] && "$CHECK" sharp "$WORK/$RUN.ppm" "$(( ${size%x*} / W ))" >&2
-    fail "$RUN: no screenshot in 20s showed the whole ball exactly"
+  [[ $geometry == "$size" ]] || fail "$run: the window is $geometry, not $size"
+  note "$run: window $WIN is $geometry"
+  keep_frame "$run"
+  [[ $SCALE -eq 1 ]] || cp "$WINDOW_FRAME" "$E2E_DIR/$run-window.ppm"
+
+  find_ball || fail "$run: the ball is not wholly visible in the first screenshot"
+  local scores shown=""
+  # Scores depend on how long the start took (see tests/e2e/window.sh).
+  for scores in "0 0" "1 0" "1 1"; do
+    # shellcheck disable=SC2086 # two words on purpose
+    if scene_is $scores "$BALL_X" "$BALL_Y" "$BAT_START_Y" "$BAT_START_Y"; then
+      shown=$scores
+      break
+    fi
+  done
+  [[ -n $shown ]] ||
+    fail "$run: the first screenshot is not the board, scores, ball and both bats at y $BAT_START_Y ($PROBE_OUT pixels differ)"
+  note "$run: the first screenshot is the starting scene: scores $shown, ball at $BALL_X,$BALL_Y, bats at y $BAT_START_Y"
+
+  if ((SCALE > 1)); then
+    # Nothing between the samples: the window is the reduced picture with
+    # each pixel repeated SCALE x SCALE times, no blended edges.
+    "$CONVERT" "$FRAME" -sample "${size}" -depth 8 "ppm:$E2E_DIR/$run-enlarged.ppm"
+    frames_equal "$WINDOW_FRAME" "$E2E_DIR/$run-enlarged.ppm" ||
+      fail "$run: $PROBE_OUT window pixels are not part of sharp ${SCALE}x$SCALE squares"
+    note "$run: every pixel is a sharp ${SCALE}x$SCALE square"
   fi
-  xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+
+  focus_window
   xdotool key Escape
-  wait_for 20 "the $RUN game to end after Escape" gone
-  local status=0
-  wait "$GAME_PID" || status=$?
-  GAME_PID=""
-  [[ $status -eq 0 ]] || fail "$RUN: the game exited with status $status after Escape"
-  grep -q '^volamo:' "$WORK/$RUN.err" && fail "$RUN: $(grep '^volamo:' "$WORK/$RUN.err")"
-  note "$RUN: ended with status 0"
+  wait_game_exit 20
+  [[ $GAME_STATUS -eq 0 ]] || fail "$run: the game exited with status $GAME_STATUS after Escape"
+  assert_no_startup_error
 }
 
-run_launcher classic "${W}x${H}" VOLAMO_SDL12COMPAT_DIR=
-run_launcher scaled "$((W * SCALE))x$((H * SCALE))" VOLAMO_SDL12COMPAT_DIR="$COMPAT"
-
-"$CHECK" sharp "$WORK/scaled.ppm" "$SCALE" || fail "the scaled window's pixels are not sharp ${SCALE}x${SCALE} squares"
-"$CHECK" same "$WORK/classic-320.ppm" "$WORK/scaled-320.ppm" "$WORK/ball.ppm" "$WORK/bat.ppm" "${BAT_AT[@]}" ||
-  fail "the scaled window, reduced by $SCALE, does not show what the 320x240 window shows"
-note "scaled by $SCALE with sharp pixels; board and bats match the 320x240 window"
+SCALED_SIZE=$((SCREEN_W * FACTOR))x$((SCREEN_H * FACTOR))
+SCALE=1
+check_run classic "${SCREEN_W}x$SCREEN_H" VOLAMO_SDL12COMPAT_DIR=
+SCALE=$FACTOR
+check_run scaled "$SCALED_SIZE"
+# What `make play` starts: the build tree's launcher, the built game and the
+# source tree's assets.
+LAUNCHER=$BUILD/packaging/volamo
+check_run play "$SCALED_SIZE"
+note "classic SDL: 320x240; sdl12-compat: ${FACTOR} times as large with sharp pixels, the same scene"

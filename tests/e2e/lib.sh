@@ -153,7 +153,9 @@ start_xvfb() {
   # resets whenever its last client leaves (the game's SDL opens the display
   # once to probe it, closes it and opens it again), and a connection made
   # during the reset fails.
-  Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp -noreset \
+  # E2E_SCREEN: the screen's size and depth; a window must fit on it whole
+  # for its screenshots.
+  Xvfb -displayfd 9 -screen 0 "${E2E_SCREEN:-640x480x24}" -nolisten tcp -noreset \
     9>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_for 30 "Xvfb to start (log: $E2E_DIR/xvfb.log)" xvfb_ready
