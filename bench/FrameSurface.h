@@ -1,6 +1,6 @@
 // Surfaces made the way the sprite engine makes a frame, for the benchmark
 // floors: the image in the display format, copied onto a fresh display-format
-// surface, black colour-keyed with run-length acceleration, and blitted once so
+// surface without per-surface alpha, black colour-keyed with run-length acceleration, and blitted once so
 // that the run-length encoding is really in place (SDL encodes on first blit).
 #pragma once
 #include <SDL.h>
@@ -21,6 +21,7 @@ inline zk::SurfacePtr make_frame_surface(const char* path) {
   if (!temporary) return nullptr;
   zk::SurfacePtr frame(SDL_DisplayFormat(temporary.get()));
   if (!frame) return nullptr;
+  SDL_SetAlpha(frame.get(), 0, SDL_ALPHA_OPAQUE);
   SDL_Rect at = {0, 0, 0, 0};
   SDL_UpperBlit(sheet.get(), nullptr, frame.get(), &at);
   SDL_SetColorKey(frame.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(display->format, 0, 0, 0));

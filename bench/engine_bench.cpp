@@ -1,6 +1,7 @@
 // Speed of the two engines on the game's own assets, headless, at one display
 // depth per run:
 //   engine_bench [--depth=8|16|24|32] [--tsv] [Google Benchmark flags]
+//   engine_bench [--depth=...] --count=NAME   (under callgrind, see below)
 // --tsv replaces the console table with "name<TAB>ns per call" lines (the
 // fastest repetition when repetitions are asked for), read by bench/run.sh.
 //
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,24 +137,26 @@ void BM_lock_floor(benchmark::State& state) {
 
 // --- Scaling ---------------------------------------------------------------
 
-// Up to 10,000 balls spread over the whole screen (none clipped), each with
-// the ball's 20 ms move timer and no velocity, so every call reads the clock
-// and draws a whole sprite but nothing drifts between runs.
-std::vector<std::unique_ptr<ZKSprite>>& crowd() {
+// At least `n` balls spread over the whole screen (none clipped), each with
+// a move timer of `move_ms` and no velocity, so every call reads the clock
+// and draws a whole sprite but nothing drifts between runs. The timed runs
+// make all 10,000 at once, so that the first 100 are the same objects
+// whichever count runs first.
+constexpr unsigned int kBallStepMs = 20;
+std::vector<std::unique_ptr<ZKSprite>>& crowd(size_t n, unsigned int move_ms = kBallStepMs) {
   std::vector<std::unique_ptr<ZKSprite>>& sprites = scene->crowd;
-  if (sprites.empty()) {
-    for (int i = 0; i < 10000; ++i) {
-      auto s = game_sprite("ball.bmp");
-      s->set_world_position((i * 37) % (320 - 10), (i * 53 + i / 310) % (240 - 10));
-      s->set_auto_move(20);
-      sprites.push_back(std::move(s));
-    }
+  for (size_t i = sprites.size(); i < n; ++i) {
+    auto s = game_sprite("ball.bmp");
+    const int k = static_cast<int>(i);
+    s->set_world_position((k * 37) % (320 - 10), (k * 53 + k / 310) % (240 - 10));
+    s->set_auto_move(move_ms);
+    sprites.push_back(std::move(s));
   }
   return sprites;
 }
 
 void BM_update_everything(benchmark::State& state) {
-  auto& sprites = crowd();
+  auto& sprites = crowd(10000);
   const size_t n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     for (size_t i = 0; i < n; ++i) sprites[i]->update_everything();
@@ -206,9 +210,14 @@ void BM_nested_animation(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
 }
 
-// In table order.
-void register_benchmarks() {
-  benchmark::RegisterBenchmark("lock_floor", BM_lock_floor);
+// In table order; returns the names in that order.
+std::vector<std::string> register_benchmarks() {
+  std::vector<std::string> names;
+  auto add = [&names](const std::string& name, auto&& fn) {
+    names.push_back(name);
+    return benchmark::RegisterBenchmark(name.c_str(), fn);
+  };
+  add("lock_floor", BM_lock_floor);
   struct Named {
     const char* name;
     Test test;
@@ -224,21 +233,31 @@ void register_benchmarks() {
   } placements[] = {{"hit", kHit}, {"corner_miss", kCornerMiss}, {"apart", kApart}};
   for (const Named& t : tests)
     for (const auto& pl : placements)
-      benchmark::RegisterBenchmark((std::string(t.name) + "/" + pl.name).c_str(),
-                                   [t, p = pl.p](benchmark::State& state) {
-                                     BM_collision(state, t.test, p, t.pixel);
-                                   });
-  benchmark::RegisterBenchmark("update_everything", BM_update_everything)
-      ->Arg(1)->Arg(100)->Arg(1000)->Arg(10000);
-  benchmark::RegisterBenchmark("print_string", BM_print_string)->Arg(1)->Arg(10)->Arg(100);
-  benchmark::RegisterBenchmark("nested_animation/10000_steps", BM_nested_animation);
+      add(std::string(t.name) + "/" + pl.name, [t, p = pl.p](benchmark::State& state) {
+        BM_collision(state, t.test, p, t.pixel);
+      });
+  // Google Benchmark names these "name/argument".
+  for (int n : {1, 100, 1000, 10000}) {
+    names.push_back("update_everything/" + std::to_string(n));
+    benchmark::RegisterBenchmark("update_everything", BM_update_everything)->Arg(n);
+  }
+  for (int n : {1, 10, 100}) {
+    names.push_back("print_string/" + std::to_string(n));
+    benchmark::RegisterBenchmark("print_string", BM_print_string)->Arg(n);
+  }
+  add("nested_animation/10000_steps", BM_nested_animation);
+  return names;
 }
 
-// "name<TAB>ns per call" per benchmark, in registration order, once all have
-// run: the fastest of the repetitions, the one least disturbed by whatever
-// else the machine was doing (a benchmark's noise only ever slows it down).
+// "name<TAB>ns per call" per benchmark, in registration order (whatever
+// order they ran in), once all have run: the fastest of the repetitions, the
+// one least disturbed by whatever else the machine was doing (a benchmark's
+// noise only ever slows it down).
 class TsvReporter : public benchmark::BenchmarkReporter {
  public:
+  explicit TsvReporter(const std::vector<std::string>& names) {
+    for (const std::string& name : names) results_.push_back({name, 0.0, ""});
+  }
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
@@ -259,6 +278,7 @@ class TsvReporter : public benchmark::BenchmarkReporter {
   }
   void Finalize() override {
     for (const Result& r : results_) {
+      if (r.ns == 0.0 && r.error.empty()) continue;  // filtered out
       if (!r.error.empty()) std::printf("%s\tskipped: %s\n", r.name.c_str(), r.error.c_str());
       else std::printf("%s\t%.2f\n", r.name.c_str(), r.ns);
     }
@@ -279,15 +299,95 @@ class TsvReporter : public benchmark::BenchmarkReporter {
   std::vector<Result> results_;
 };
 
+// --- Instruction counts ------------------------------------------------------
+// `--count=NAME` runs one piece of work a fixed number of times inside
+// volamo_counted_region and prints "NAME<TAB>calls", for bench/run.sh to run
+// under `valgrind --tool=callgrind --toggle-collect=volamo_counted_region`
+// and divide the instructions by. Instruction counts repeat from run to run
+// and do not depend on caches, so they tell extra work from memory stalls.
+// NAME is lock_floor, pp_collision/hit, pp_collision/corner_miss or
+// update_everything/N. The crowd's move timer is then one that never falls
+// due (every call reads the clock all the same), since under valgrind a
+// 10,000-sprite round lasts longer than 20 ms and would move every sprite.
+
+struct Counted {
+  enum Kind { kLockFloor, kPixelTest, kUpdate } kind;
+  size_t sprites;  // for kUpdate
+  long calls;
+};
+
+}  // namespace
+
+extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c) {
+  SDL_Surface* a = scene->bat_floor.get();
+  SDL_Surface* b = scene->ball_floor.get();
+  const ZKSprite* bat = scene->bat.get();
+  const ZKSprite* ball = scene->ball.get();
+  auto& sprites = scene->crowd;
+  for (long i = 0; i < c->calls; ++i) {
+    switch (c->kind) {
+      case Counted::kLockFloor:
+        SDL_LockSurface(a);
+        SDL_LockSurface(b);
+        benchmark::DoNotOptimize(a->pixels);
+        benchmark::DoNotOptimize(b->pixels);
+        SDL_UnlockSurface(a);
+        SDL_UnlockSurface(b);
+        break;
+      case Counted::kPixelTest:
+        benchmark::DoNotOptimize(bat->pp_collision(ball));
+        break;
+      case Counted::kUpdate:
+        for (size_t k = 0; k < c->sprites; ++k) sprites[k]->update_everything();
+        break;
+    }
+  }
+}
+
+namespace {
+
+int run_counted(const std::string& name) {
+  Counted c{Counted::kLockFloor, 0, 1000};
+  bool boxes = false, pixels = false;
+  if (name == "lock_floor") {
+    c.kind = Counted::kLockFloor;
+  } else if (name == "pp_collision/hit" || name == "pp_collision/corner_miss") {
+    c.kind = Counted::kPixelTest;
+    place_ball(name == "pp_collision/hit" ? kHit : kCornerMiss, &boxes, &pixels);
+    if (scene->bat->pp_collision(scene->ball.get()) != pixels) {
+      std::fprintf(stderr, "engine_bench: the placement does not give the answer it stands for\n");
+      return 1;
+    }
+  } else if (name.rfind("update_everything/", 0) == 0) {
+    c.kind = Counted::kUpdate;
+    c.sprites = static_cast<size_t>(std::atol(name.c_str() + 18));
+    if (c.sprites < 1 || c.sprites > 10000) {
+      std::fprintf(stderr, "engine_bench: 1 to 10000 sprites\n");
+      return 2;
+    }
+    crowd(c.sprites, 0xFFFFFFFFu);
+    c.calls = std::max(1L, 20000L / static_cast<long>(c.sprites));  // rounds
+  } else {
+    std::fprintf(stderr, "engine_bench: nothing to count called %s\n", name.c_str());
+    return 2;
+  }
+  volamo_counted_region(&c);
+  const long per = c.kind == Counted::kUpdate ? c.calls * static_cast<long>(c.sprites) : c.calls;
+  std::printf("%s\t%ld\n", name.c_str(), per);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int depth = 32;
   bool tsv = false;
+  std::string count;  // --count=NAME: see volamo_counted_region
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--depth=", 8) == 0) depth = std::atoi(argv[i] + 8);
     else if (std::strcmp(argv[i], "--tsv") == 0) tsv = true;
+    else if (std::strncmp(argv[i], "--count=", 8) == 0) count = argv[i] + 8;
     else argv[kept++] = argv[i];
   }
   argc = kept;
@@ -320,12 +420,17 @@ int main(int argc, char** argv) {
       s.lock_problem = check_lock_decodes(s.bat_floor.get());
       if (s.lock_problem.empty()) s.lock_problem = check_lock_decodes(s.ball_floor.get());
       scene = &s;
-      register_benchmarks();
+    }
+    if (status == 0 && !count.empty()) {
+      status = run_counted(count);
+      scene = nullptr;
+    } else if (status == 0) {
+      const std::vector<std::string> names = register_benchmarks();
       benchmark::Initialize(&argc, argv);
       const SDL_Surface* screen = SDL_GetVideoSurface();
       if (tsv) {
         std::printf("#depth\t%d\n", screen->format->BitsPerPixel);
-        TsvReporter reporter;
+        TsvReporter reporter(names);
         benchmark::RunSpecifiedBenchmarks(&reporter);
       } else {
         std::printf("display depth %d bpp, %s SDL\n", screen->format->BitsPerPixel,

@@ -9,10 +9,14 @@
 #   - the whole pass against the floor program, in instructions per pass
 #     under callgrind (counts repeat from run to run; two pass counts are
 #     run and subtracted, so start-up and shutdown cancel);
-#   - peak resident memory of a 2,000-pass run of each (GNU time).
-# Environment: BENCH_REPETITIONS (default 9) and BENCH_MIN_TIME (seconds per
-# repetition, default 0.05) tune the engine runs; BENCH_OUT keeps the raw
-# results (default: a temporary folder, removed afterwards).
+#   - peak resident memory of a 2,000-pass run of each (GNU time);
+#   - instructions per call (callgrind, classic SDL) of the lock floor, of
+#     pp_collision and of update_everything over 100 and 10,000 sprites, which
+#     tell extra work apart from time lost to caches.
+# Environment: BENCH_REPETITIONS (default 10), BENCH_MIN_TIME (seconds per
+# repetition, default 0.05) and BENCH_ROUNDS (default 2) tune the engine
+# runs; BENCH_OUT keeps the raw results (default: a temporary folder,
+# removed afterwards).
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
@@ -29,8 +33,9 @@ depths="8 16 24 32"
 short_passes=200
 long_passes=1200
 memory_passes=2000
-repetitions=${BENCH_REPETITIONS:-9}
+repetitions=${BENCH_REPETITIONS:-10}
 min_time=${BENCH_MIN_TIME:-0.05}
+rounds=${BENCH_ROUNDS:-2}
 if [ -n "${BENCH_OUT:-}" ]; then
   out=$BENCH_OUT
   mkdir -p "$out"
@@ -43,18 +48,24 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # --- Engine ------------------------------------------------------------------
 runtimes="classic"
 [ -e "$compat_dir/libSDL-1.2.so.0" ] && runtimes="classic compat"
-for runtime in $runtimes; do
-  for d in $depths; do
-    echo "bench: engine, $runtime SDL, $d bpp" >&2
-    if [ "$runtime" = compat ]; then
-      LD_LIBRARY_PATH=$compat_dir "$bin/engine_bench" --depth="$d" --tsv \
-        --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
-        --benchmark_enable_random_interleaving=true >"$out/engine_${runtime}_$d.tsv"
-    else
-      "$bin/engine_bench" --depth="$d" --tsv \
-        --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
-        --benchmark_enable_random_interleaving=true >"$out/engine_${runtime}_$d.tsv"
-    fi
+# Every configuration runs in each of $rounds rounds, a few minutes apart, and
+# the table keeps each benchmark's fastest figure: a process that shares its
+# core with some other busy program for its whole run is slow throughout,
+# which repetitions within that one process cannot undo.
+for round in $(seq "$rounds"); do
+  for runtime in $runtimes; do
+    for d in $depths; do
+      echo "bench: engine, $runtime SDL, $d bpp (round $round of $rounds)" >&2
+      if [ "$runtime" = compat ]; then
+        LD_LIBRARY_PATH=$compat_dir "$bin/engine_bench" --depth="$d" --tsv \
+          --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+          --benchmark_enable_random_interleaving=true >"$out/engine_${runtime}_${d}_$round.tsv"
+      else
+        "$bin/engine_bench" --depth="$d" --tsv \
+          --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+          --benchmark_enable_random_interleaving=true >"$out/engine_${runtime}_${d}_$round.tsv"
+      fi
+    done
   done
 done
 
@@ -68,6 +79,15 @@ callgrind() {
   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=main \
     --callgrind-out-file="$file" "$@" >/dev/null 2>"$file.log"
 }
+# engine_bench --count=NAME: only volamo_counted_region is counted; its
+# standard output says how many calls that was.
+counted() {
+  local file=$1 name=$2 d=$3
+  valgrind --tool=callgrind --collect-atstart=no --toggle-collect=volamo_counted_region \
+    --callgrind-out-file="$file" "$bin/engine_bench" --depth="$d" --count="$name" \
+    >"$file.calls" 2>"$file.log"
+}
+counted_names="lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000"
 instructions() { awk '/^(summary|totals):/ { n = $2 } END { print n }' "$1"; }
 peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
@@ -81,7 +101,15 @@ for d in $depths; do
     callgrind "$out/game_${d}_$n.cg" "$bin/pass_driver" "$d" "$n" & pids+=($!)
     callgrind "$out/floor_${d}_$n.cg" "$bin/pass_floor" "$d" "$n" "$out/trace_$d.txt" & pids+=($!)
   done
-  for pid in "${pids[@]}"; do wait "$pid"; done
+  for name in $counted_names; do
+    counted "$out/count_${d}_${name//\//_}.cg" "$name" "$d" & pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || { echo "bench: a callgrind run failed ($out)" >&2; exit 1; }; done
+  for name in $counted_names; do
+    f="$out/count_${d}_${name//\//_}.cg"
+    calls=$(cut -f2 "$f.calls")
+    echo "$(( $(instructions "$f") / calls ))" >"$f.ipc"
+  done
   for who in game floor; do
     a=$(instructions "$out/${who}_${d}_$short_passes.cg")
     b=$(instructions "$out/${who}_${d}_$long_passes.cg")
@@ -100,10 +128,15 @@ for d in $depths; do
 done
 
 # --- The table ---------------------------------------------------------------
+model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+echo "machine: $(nproc) cores${model:+, $model}; ns: the fastest of $repetitions repetitions in each of $rounds runs"
 {
   for runtime in $runtimes; do
     for d in $depths; do
-      awk -v r="$runtime" -v d="$d" -F'\t' '!/^#/ { print "engine", r, d, $1, $2 }' "$out/engine_${runtime}_$d.tsv"
+      for round in $(seq "$rounds"); do
+        awk -v r="$runtime" -v d="$d" -F'\t' '!/^#/ { print "engine", r, d, $1, $2 }' \
+          "$out/engine_${runtime}_${d}_$round.tsv"
+      done
     done
   done
   for d in $depths; do
@@ -111,6 +144,9 @@ done
     echo "pass classic $d floor $(cat "$out/floor_$d.ipp")"
     echo "memory classic $d game $(cat "$out/game_$d.rss")"
     echo "memory classic $d floor $(cat "$out/floor_$d.rss")"
+    for name in $counted_names; do
+      echo "count classic $d $name $(cat "$out/count_${d}_${name//\//_}.cg.ipc")"
+    done
   done
 } | awk -v depths="$depths" -v runtimes="$runtimes" -v short="$short_passes" -v long="$long_passes" \
         -v mem="$memory_passes" -f "$(dirname "$0")/table.awk"

@@ -1,11 +1,17 @@
 # Turns bench/run.sh's raw results into one table, with the targets checked
 # below it. Input lines: "engine RUNTIME DEPTH NAME NS" (NS may be
 # "skipped: why"), "pass classic DEPTH game|floor INSTRUCTIONS", "memory
-# classic DEPTH game|floor KIB".
+# classic DEPTH game|floor KIB", "count classic DEPTH NAME INSTRUCTIONS"
+# (per call; per sprite for update_everything).
 {
   kind = $1; rt = $2; d = $3; name = $4
   value = $5
   for (i = 6; i <= NF; ++i) value = value " " $i
+  # Engine figures come from several runs: keep the fastest; a skip stays.
+  if (kind == "engine" && (kind, rt, d, name) in v) {
+    old = v[kind, rt, d, name]
+    if (skipped(old) || (!skipped(value) && num(old) <= num(value))) value = old
+  }
   v[kind, rt, d, name] = value
   if (kind == "engine" && !((rt, name) in seen)) {
     seen[rt, name] = 1
@@ -26,6 +32,7 @@ function cell(s) { return sprintf(" %15s", s) }
 function row(label, cells) { printf "%-36s%s\n", label, cells }
 function rule() { print "------------------------------------------------------------------------------------------------------" }
 function ratio(a, b) { return b > 0 ? a / b : 0 }
+function times(q) { return sprintf(q < 0.1 ? "%.3fx" : "%.2fx", q) }
 function note(ok, text) {
   verdict[++verdicts] = (ok ? "met   " : "MISSED") "  " text
 }
@@ -56,7 +63,7 @@ END {
         if (name ~ /^update_everything\//) { n = substr(name, 19) + 0; s = skipped(x) ? s : ns(num(x) / n) }
         if (name ~ /^pp_/ && !skipped(x)) {
           f = v["engine", rt, D[i], "lock_floor"]
-          if (!skipped(f)) s = s " " sprintf("%.2fx", ratio(num(x), num(f)))
+          if (!skipped(f)) s = s " " times(ratio(num(x), num(f)))
         }
         cells = cells cell(s)
       }
@@ -76,7 +83,7 @@ END {
       cells = cells cell(sprintf("%.2fx", q))
     }
     row("update_everything 10000 vs 100", cells)
-    if (rt == "classic") note(worst <= 1.2, sprintf("update_everything per sprite, 10,000 vs 100 sprites <= 1.20x (classic; worst %.2fx)", worst))
+    note(worst <= 1.2, sprintf("update_everything per sprite, 10,000 vs 100 sprites <= 1.20x (%s; worst %.2fx in time)", rt, worst))
 
     # Pixel tests against their floor.
     worst = 0
@@ -102,6 +109,37 @@ END {
       note(w <= 50, sprintf("pp_collision <= 50 ns per call on sdl12-compat at 32 bpp (worst %.1f ns)", w))
     }
   }
+
+  # Instructions per call: the same work, whatever the caches do.
+  rule()
+  row("classic SDL 1.2: instructions per call", "")
+  row("  (callgrind; pixel tests: x lock_floor)", "")
+  split("lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000", C, " ")
+  for (k = 1; k <= 5; ++k) {
+    cells = ""
+    for (i = 1; i <= nd; ++i) {
+      x = num(v["count", "classic", D[i], C[k]])
+      s = sprintf("%d", x)
+      if (C[k] ~ /^pp_/) s = s " " times(ratio(x, num(v["count", "classic", D[i], "lock_floor"])))
+      cells = cells cell(s)
+    }
+    row(C[k] (C[k] ~ /^update/ ? " /sprite" : ""), cells)
+  }
+  cells = ""
+  worst_count = 0
+  for (i = 1; i <= nd; ++i) {
+    q = ratio(num(v["count", "classic", D[i], "update_everything/10000"]), num(v["count", "classic", D[i], "update_everything/100"]))
+    if (q > worst_count) worst_count = q
+    cells = cells cell(sprintf("%.3fx", q))
+  }
+  row("update_everything 10000 vs 100", cells)
+  worst_pp_count = 0
+  for (i = 1; i <= nd; ++i)
+    for (k = 2; k <= 3; ++k) {
+      q = ratio(num(v["count", "classic", D[i], C[k]]), num(v["count", "classic", D[i], "lock_floor"]))
+      if (q > worst_pp_count) worst_pp_count = q
+    }
+  info[++infos] = sprintf("instructions: pp_collision at most %.3fx lock_floor, update_everything per sprite 10,000 vs 100 at most %.3fx", worst_pp_count, worst_count)
 
   rule()
   row("whole pass (classic), instructions", "")
@@ -138,4 +176,5 @@ END {
   rule()
   print "targets:"
   for (i = 1; i <= verdicts; ++i) print "  " verdict[i]
+  for (i = 1; i <= infos; ++i) print "  (" info[i] ")"
 }

@@ -151,6 +151,12 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
         frames.clear();
         return;
       }
+      // The temporary's alpha mask gave it the per-surface alpha flag and the
+      // conversion kept it. Classic SDL ignores the flag at full opacity;
+      // sdl12-compat blends every draw of the frame, through SDL 2's generic
+      // blitter (about twenty times the work of a colour-keyed copy) and not
+      // at all onto an 8-bit target. A frame is an opaque picture.
+      SDL_SetAlpha(frame.get(), 0, SDL_ALPHA_OPAQUE);
       SDL_Rect cell;
       cell.x = static_cast<Sint16>(frame_width * i);
       cell.y = static_cast<Sint16>(frame_height * j);

@@ -11,6 +11,6 @@ deps-bench:
 	$(call install_missing,$(BENCH_PKGS))
 
 bench: deps-bench
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVOLAMO_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target engine_bench pass_driver pass_floor
 	bash bench/run.sh $(BENCH_BUILD)
