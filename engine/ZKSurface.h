@@ -47,6 +47,17 @@ inline void make_opaque_picture(SDL_Surface* s) {
   SDL_UnlockSurface(s);
 }
 
+// Whether a decoded surface has a pixel format SDL can convert. Classic
+// SDL's BMP loader keeps the file's 16-bit bit count in the format's 8-bit
+// fields, so a count above 255 leaves a format whose bytes per pixel do not
+// match its bits (down to 0), or of 8 bits or fewer without a palette;
+// converting either reads through a null palette or past the pixels.
+inline bool is_convertible(const SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  return f && f->BytesPerPixel >= 1 && f->BytesPerPixel <= 4 &&
+         f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && (f->BitsPerPixel > 8 || f->palette);
+}
+
 // Loads a BMP file and converts it to the display surface's format, as an
 // opaque picture (see make_opaque_picture); the surface as loaded is freed at
 // once. Null (with SDL's error set) when the file cannot be opened or
@@ -57,6 +68,10 @@ inline SurfacePtr load_display_image(const char* path) {
   if (!rw) return nullptr;
   SurfacePtr loaded(SDL_LoadBMP_RW(rw, 1));  // closes the stream
   if (!loaded || !SDL_GetVideoSurface()) return nullptr;
+  if (!is_convertible(loaded.get())) {
+    SDL_SetError("unsupported pixel format in BMP file");
+    return nullptr;
+  }
   SurfacePtr converted(SDL_DisplayFormat(loaded.get()));
   if (converted) make_opaque_picture(converted.get());
   return converted;

@@ -12,6 +12,7 @@
 //   - no sanitizer report anywhere.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,15 @@ namespace {
 constexpr int kDisplayW = 64, kDisplayH = 48;
 // Images the harness does not hand over: decoding them would only measure
 // the allocator (SDL allocates the whole surface before reading pixels).
-constexpr long long kMaxPixels = 1 << 22;
+// 512 x 512 still admits every complete image of up to 16 KB (a 1-bit one
+// holds 131072 pixels), and run-length files of any shape up to that size.
+constexpr long long kMaxPixels = 1 << 18;
+// pp_slow_collision locks a frame for every pixel it reads, and locking a
+// run-length accelerated frame on classic SDL decodes the whole frame (the
+// unlock encodes it again): the test costs about overlap x (both frame
+// areas). Above this many pixel copies it is left out; the seeds and most
+// fuzzed images stay well below.
+constexpr long long kMaxSlowTestWork = 1 << 22;
 
 using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
@@ -44,10 +53,19 @@ long long get_le(const uint8_t* p, int bytes, bool is_signed) {
   return static_cast<long long>(v);
 }
 
-// The picture size a BMP header announces (0 when there is no such header).
+// The picture size a BMP header announces: 0 for a file that is no BMP
+// (SDL refuses it at once), -1 for one that ends inside the header. Classic
+// SDL reads the whole header (and the channel masks of a bit-field image)
+// before it checks anything, and its readers leave the value unset on a
+// short read: it then works on uninitialised memory, so neither its result
+// nor the engines' can be repeated or compared.
 long long announced_pixels(const uint8_t* data, size_t size) {
-  if (size < 26 || data[0] != 'B' || data[1] != 'M') return 0;
+  if (size < 2 || data[0] != 'B' || data[1] != 'M') return 0;
+  if (size < 18) return -1;
   const long long header = get_le(data + 14, 4, false);
+  size_t needed = header == 12 ? 14 + 12 : 14 + 40;
+  if (header != 12 && size >= 34 && get_le(data + 30, 4, false) == 3) needed += 12;  // masks
+  if (size < needed) return -1;
   long long w, h;
   if (header == 12) {
     w = get_le(data + 18, 2, false);
@@ -57,6 +75,18 @@ long long announced_pixels(const uint8_t* data, size_t size) {
     h = get_le(data + 22, 4, true);
   }
   return (w < 0 ? -w : w) * (h < 0 ? -h : h);
+}
+
+// Whether SDL can convert a decoded surface: classic SDL's BMP loader keeps
+// the header's 16-bit bit count in 8-bit format fields, and a count above
+// 255 gives bytes per pixel that do not fit the bits, or 8 bits or fewer
+// with no palette, which the converter reads through. The engines refuse
+// such files; so does the reference, which would crash on them otherwise.
+bool convertible(const SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  const int bytes = f->BytesPerPixel, bits = f->BitsPerPixel;
+  return bytes >= 1 && bytes <= 4 && bytes * 8 >= bits && (bytes - 1) * 8 < bits &&
+         (bits > 8 || f->palette != nullptr);
 }
 
 // Draws frame k of `sprite`, not yet colour-keyed, onto a surface of the frame's
@@ -95,7 +125,10 @@ void check_pair(const ZKSprite& a, const ZKSprite& b) {
   FUZZ_CHECK(b.bb_collision(&a) == bb, "bb_collision differs the other way round");
   FUZZ_CHECK(a.bb_80_collision(&b) == b.bb_80_collision(&a), "bb_80_collision differs");
   FUZZ_CHECK(b.pp_collision(&a) == pp, "pp_collision differs the other way round");
-  FUZZ_CHECK(a.pp_slow_collision(&b) == pp, "pp_slow_collision differs from pp_collision");
+  const long long area_a = static_cast<long long>(a.get_width()) * a.get_height();
+  const long long area_b = static_cast<long long>(b.get_width()) * b.get_height();
+  if (std::min(area_a, area_b) * (area_a + area_b) <= kMaxSlowTestWork)
+    FUZZ_CHECK(a.pp_slow_collision(&b) == pp, "pp_slow_collision differs from pp_collision");
   FUZZ_CHECK(!pp || bb, "a pixel hit without a box hit");
 }
 
@@ -114,13 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t options = data[0];
   const uint8_t* bytes = data + 1;
   const size_t length = size - 1;
-  if (announced_pixels(bytes, length) > kMaxPixels) return -1;  // not added to the corpus
+  const long long pixels = announced_pixels(bytes, length);
+  if (pixels < 0 || pixels > kMaxPixels) return -1;  // not added to the corpus
   SDL_Surface* display = fuzz::set_mode(options & 3, kDisplayW, kDisplayH);
   file.write(bytes, length);
 
   // What SDL itself makes of the file, converted the way the engines do.
   SurfacePtr loaded(SDL_LoadBMP(file.path()), &SDL_FreeSurface);
-  SurfacePtr sheet(loaded ? SDL_DisplayFormat(loaded.get()) : nullptr, &SDL_FreeSurface);
+  SurfacePtr sheet(loaded && convertible(loaded.get()) ? SDL_DisplayFormat(loaded.get()) : nullptr,
+                   &SDL_FreeSurface);
   loaded.reset();
 
   ZKSprite one(file.path(), 1);

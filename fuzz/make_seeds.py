@@ -326,7 +326,7 @@ def image_seeds():
     }
     seeds = {name: bytes([opt]) + data for name, (opt, data) in images.items()}
     full = bmp(7, 5, 24, colours)
-    seeds['seed-truncated'] = bytes([0x01]) + full[:40]
+    seeds['seed-truncated'] = bytes([0x01]) + full[:100]  # the header whole, the pixels cut short
     seeds['seed-not-bmp'] = bytes([0x02]) + b'P6\n2 2\n255\n' + bytes(12)
     return seeds
 

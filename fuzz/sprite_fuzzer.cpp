@@ -206,7 +206,7 @@ Before before(const ZKSprite& s) {
           s.get_y_acceleration()};
 }
 
-void check_run_out(const HookedSprite& s, const Before& b, const char* name) {
+void check_run_out(HookedSprite& s, const Before& b, const char* name) {
   if (!b.destructing || s.is_auto_destructing() || s.hook_action != 0) return;
   FUZZ_CHECK(!s.is_visible(), "%s still visible after its self-removing animation", name);
   FUZZ_CHECK(s.get_move_interval() == 0 && s.get_accelerate_interval() == 0 &&
@@ -218,6 +218,19 @@ void check_run_out(const HookedSprite& s, const Before& b, const char* name) {
   FUZZ_CHECK(same_bits(s.get_x_velocity(), b.vx) && same_bits(s.get_y_velocity(), b.vy) &&
                  same_bits(s.get_x_acceleration(), b.ax) && same_bits(s.get_y_acceleration(), b.ay),
              "%s motion changed by its removal", name);
+  // And its timers really are off: a long wait and the timed calls leave
+  // the position, the velocities and the frame as they are.
+  const float x = s.world_x, y = s.world_y, vx = s.get_x_velocity(), vy = s.get_y_velocity();
+  const unsigned frame = s.get_currentFrame();
+  test_clock::advance(0x7FFFFFFFu);
+  s.auto_move();
+  s.auto_accelerate();
+  s.auto_animate();
+  FUZZ_CHECK(same_bits(s.world_x, x) && same_bits(s.world_y, y) &&
+                 same_bits(s.get_x_velocity(), vx) && same_bits(s.get_y_velocity(), vy),
+             "%s still moves after its removal", name);
+  FUZZ_CHECK(s.get_currentFrame() == frame && !s.is_visible(), "%s still animates after its removal",
+             name);
 }
 
 void check_collisions(const ZKSprite& a, const ZKSprite& b, fuzz::Input& in) {

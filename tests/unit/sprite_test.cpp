@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Display.h"
 #include "TestClock.h"
+#include "ZKFont.h"
 #include "ZKSprite.h"
 
 namespace {
@@ -112,6 +114,51 @@ TEST_P(SpriteAtDepth, ColourKeyChannelsAreTakenModulo256) {
   sprite.draw();
   EXPECT_EQ(colour_of(display.screen(), read_pixel(display.screen(), 0, 0)), (Rgb{0, 0, 255}))
       << "the whole red sprite is transparent";
+}
+
+// A BMP's bit count is 16 bits wide, SDL 1.2's pixel format keeps it in a
+// byte: classic SDL decodes a count of 4097 into a 1-bit surface that has
+// no palette, whose conversion to the display format dereferences the
+// missing palette, and 6144 into a surface of 0 bytes per pixel. Both
+// loaders must refuse such a file before converting it. (sdl12-compat
+// refuses these files itself.)
+TEST_P(SpriteAtDepth, ImagesWhoseBitCountOverflowsAByteAreRefused) {
+  for (const Uint16 bits : {Uint16{4097}, Uint16{4100}, Uint16{4104}, Uint16{6144}}) {
+    SCOPED_TRACE("bit count " + std::to_string(bits));
+    const std::string path = temp_dir() + "/bits" + std::to_string(bits) + ".bmp";
+    // 11 x 3 pixels, a two-entry palette, then more zero bytes than any row
+    // layout needs, so no read comes up short.
+    std::string file = "BM";
+    const auto le = [&file](Uint32 v, int bytes) {
+      for (int i = 0; i < bytes; ++i) file += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    le(14 + 40 + 8 + 4096, 4);
+    le(0, 4);
+    le(14 + 40 + 8, 4);                          // pixel data offset
+    le(40, 4);                                   // info header size
+    le(11, 4);                                   // width
+    le(3, 4);                                    // height
+    le(1, 2);                                    // planes
+    le(bits, 2);
+    le(0, 4);                                    // no compression
+    le(0, 4);
+    le(2835, 4);
+    le(2835, 4);
+    le(2, 4);                                    // colours used
+    le(0, 4);
+    le(0x00000000, 4);                           // palette: black, white
+    le(0x00FFFFFF, 4);
+    file.append(4096, '\0');
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+    std::fclose(f);
+
+    ZKSprite sprite(path.c_str(), 1);
+    EXPECT_FALSE(sprite.is_loaded());
+    ZKFont font(path.c_str(), nullptr);
+    EXPECT_FALSE(font.is_loaded());
+  }
 }
 
 // Where the top-left corner of a 4x4 sprite lands for a given world
