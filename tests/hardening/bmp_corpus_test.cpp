@@ -227,6 +227,9 @@ class CorpusFile : public ::testing::TestWithParam<std::string> {
     zk::SurfacePtr target = canvas(w, h);
     ASSERT_TRUE(target);
     std::unique_ptr<ZKSprite> block = opaque_block(w, h);
+    // The slow pixel test locks the frame for every pixel it reads, so it is
+    // compared with the fast one over small overlaps only.
+    std::unique_ptr<ZKSprite> probe = opaque_block(8, 8);
     for (bool keyed : {false, true}) {
       if (keyed) sprite.set_transparent_colour(0, 0, 0);
       for (int k = 0; k < columns * rows; ++k) {
@@ -244,7 +247,11 @@ class CorpusFile : public ::testing::TestWithParam<std::string> {
           EXPECT_EQ(sprite.pp_collision(block.get()), opaque);
           EXPECT_EQ(block->pp_collision(&sprite), opaque);
         }
-        EXPECT_EQ(sprite.pp_slow_collision(block.get()), sprite.pp_collision(block.get()));
+        for (const auto& [px, py] : {std::pair<int, int>{0, 0}, {w / 2 - 4, h / 2 - 4}, {w - 1, h - 1}}) {
+          probe->set_world_position(px, py);
+          EXPECT_EQ(sprite.pp_slow_collision(probe.get()), sprite.pp_collision(probe.get()))
+              << "probe at (" << px << ", " << py << ")";
+        }
         EXPECT_TRUE(sprite.bb_collision(block.get()));
       }
     }
@@ -283,41 +290,46 @@ TEST_P(CorpusFile, LoadsCorrectlyOrFailsCleanlyAtEveryDepth) {
           << "SDL's own loader " << (sdl_reads ? "now reads" : "refuses") << " this good file ("
           << SDL_GetError() << "); the list of SDL's limits above needs updating";
     }
-    // Pixels are compared for good files only: what SDL makes of a
-    // questionable or bad file need not even be the same from one load to
-    // the next.
+    // A good file that SDL reads must load. A questionable or bad one may
+    // also be refused when SDL's reading of it is unusable (a format it
+    // cannot convert); the engines never load a file SDL refuses. Pixels are
+    // compared for good files only: what SDL makes of a questionable or bad
+    // file need not even be the same from one load to the next.
+    const bool must_load = good_ && sdl_reads;
     const bool compare = good_;
 
     ZKSprite single(path_.c_str(), 1);
-    if (sdl_reads) {
+    if (single.is_loaded()) {
       SCOPED_TRACE("one frame");
+      ASSERT_TRUE(sdl_reads) << "loaded a file SDL's own loader refuses";
       expect_cells(single, ref.get(), 1, 1, compare);
     } else {
       SCOPED_TRACE("one frame, not loaded");
+      EXPECT_FALSE(must_load) << "a good file did not load";
       expect_inert(single);
     }
 
     ZKSprite grid(path_.c_str(), 3, 2);
-    if (sdl_reads && ref->w >= 3 && ref->h >= 2) {
+    const bool grid_fits = sdl_reads && ref->w >= 3 && ref->h >= 2;
+    if (grid.is_loaded()) {
       SCOPED_TRACE("3 x 2 grid");
+      ASSERT_TRUE(grid_fits) << "cut a grid from a file SDL refuses or that is too small";
       expect_cells(grid, ref.get(), 3, 2, compare);
     } else {
       SCOPED_TRACE("3 x 2 grid, not loaded");
+      EXPECT_FALSE(must_load && grid_fits) << "a good file did not load as a grid";
       expect_inert(grid);
     }
 
     // No width table: every advance falls back to 16 pixels.
     ZKFont font(path_.c_str(), (kCorpus / "no-such-widths.dat").c_str());
-    if (sdl_reads) {
+    if (font.is_loaded()) {
       SCOPED_TRACE("glyph sheet");
-      if (compare) {
-        expect_glyphs(font, ref.get());
-      } else {
-        EXPECT_TRUE(font.is_loaded());
-      }
+      ASSERT_TRUE(sdl_reads) << "loaded a file SDL's own loader refuses";
+      if (compare) expect_glyphs(font, ref.get());
     } else {
       SCOPED_TRACE("glyph sheet, not loaded");
-      EXPECT_FALSE(font.is_loaded());
+      EXPECT_FALSE(must_load) << "a good file did not load as a glyph sheet";
       zk::SurfacePtr target = canvas(80, 16);
       ASSERT_TRUE(target);
       fill(target.get(), backdrop(target.get()));

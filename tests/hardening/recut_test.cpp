@@ -1,0 +1,96 @@
+// Cutting a loaded sprite's sheet again. A cut that succeeds keeps the shown
+// frame (limited to the new last frame); one that fails leaves a sprite with
+// no frames that shows frame 0, draws nothing and collides with nothing, and
+// that a later successful cut brings back.
+//
+// A failed cut once kept the old frame number: the sprite then had no frames
+// but claimed to show, say, frame 4.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Display.h"
+#include "TestClock.h"
+#include "ZKSprite.h"
+#include "ZKSurface.h"
+
+namespace {
+
+// A 3 x 2 grid of 4 x 4 cells, each cell one solid colour of its own.
+constexpr int kCell = 4;
+Rgb cell_colour(int x, int y) {
+  const int k = (y / kCell) * 3 + x / kCell;
+  return {Uint8(40 + 30 * k), Uint8(200 - 20 * k), 90};
+}
+
+class Recut : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    test_clock::set(100);
+    path_ = write_bmp("recut.bmp", 3 * kCell, 2 * kCell, cell_colour);
+  }
+  // The colour shown at the screen's corner after drawing the sprite there.
+  Rgb drawn(ZKSprite& sprite) {
+    SDL_Surface* screen = display.screen();
+    fill(screen, SDL_MapRGB(screen->format, 0, 0, 0));
+    sprite.set_world_position(0, 0);
+    sprite.update_everything();
+    return colour_of(screen, read_pixel(screen, 1, 1));
+  }
+  // The colour of a cell as SDL converts the sheet for the display.
+  Rgb expected(int frame) {
+    zk::SurfacePtr loaded(SDL_LoadBMP(path_.c_str()));
+    zk::SurfacePtr sheet(loaded ? SDL_DisplayFormat(loaded.get()) : nullptr);
+    if (!sheet) return {};
+    return colour_of(sheet.get(),
+                     read_pixel(sheet.get(), (frame % 3) * kCell + 1, (frame / 3) * kCell + 1));
+  }
+  Display display{GetParam()};
+  std::string path_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Depths, Recut, ::testing::ValuesIn(kDepths),
+                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+
+TEST_P(Recut, KeepsTheShownFrameOrFailsToAnInertSprite) {
+  ZKSprite sprite(path_.c_str(), 3, 2);
+  ZKSprite other(path_.c_str(), 1);
+  ASSERT_TRUE(sprite.is_loaded());
+  sprite.set_currentFrame(4);
+  ASSERT_EQ(drawn(sprite), expected(4));
+
+  sprite.create_frames(3, 2);  // the same grid again
+  EXPECT_EQ(sprite.get_currentFrame(), 4u);
+  EXPECT_EQ(drawn(sprite), expected(4));
+
+  sprite.create_frames(2, 1);  // fewer frames: limited to the new last one
+  EXPECT_EQ(sprite.get_frame_count(), 2u);
+  EXPECT_EQ(sprite.get_currentFrame(), 1u);
+  EXPECT_EQ(drawn(sprite), expected(1));
+
+  sprite.set_currentFrame(1);
+  sprite.create_frames(4000000000u, 4000000000u);  // more cells than the sheet has pixels
+  EXPECT_FALSE(sprite.is_loaded());
+  EXPECT_EQ(sprite.get_frame_count(), 0u);
+  EXPECT_EQ(sprite.get_currentFrame(), 0u);
+  EXPECT_EQ(drawn(sprite), (Rgb{0, 0, 0})) << "a sprite without frames drew";
+  other.set_world_position(0, 0);
+  EXPECT_FALSE(sprite.bb_collision(&other));
+  EXPECT_FALSE(other.pp_collision(&sprite));
+  EXPECT_FALSE(sprite.pp_slow_collision(&other));
+  sprite.set_auto_animate(1, 2);
+  for (int i = 0; i < 5; ++i) {
+    test_clock::advance(2);
+    sprite.update_everything();
+    EXPECT_EQ(sprite.get_currentFrame(), 0u);
+  }
+
+  sprite.set_currentFrame(3);
+  sprite.create_frames(3, 2);  // a cut that succeeds again
+  ASSERT_TRUE(sprite.is_loaded());
+  sprite.set_animation_subset(0, 5);
+  sprite.set_currentFrame(5);
+  EXPECT_EQ(drawn(sprite), expected(5));
+}
+
+}  // namespace

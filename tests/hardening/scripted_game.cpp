@@ -1,0 +1,98 @@
+// One whole game run with a script at the pad instead of players, for checks
+// that watch a whole process from start to exit (valgrind's leak check).
+//
+// Runs the game from the working directory on SDL's dummy drivers: start-up,
+// kScriptMs of play in which two scripted players hold and release the
+// desktop keys (through SDL's event queue and the pad layer, as a keyboard
+// would) to follow the ball, the left one giving up halfway so that points
+// are scored, then Escape, which is Start, and shutdown.
+//
+// Time is simulated: this program is linked with
+// --wrap=SDL_GetTicks,--wrap=SDL_Delay, so the game's 5 ms sleeps and its
+// two-second pauses advance a counter instead of the wall clock, and every
+// run plays exactly the same rallies. Prints what was played; exits with the
+// game's status, or 2 when the play missed what it is meant to contain.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Game.h"
+
+namespace {
+
+Uint32 simulated_ms = 0;
+
+constexpr Uint32 kScriptMs = 12000;  // simulated play before Escape
+
+void push_key(Uint8 type, SDLKey key) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+// Holds the key that moves a bat toward the ball, releasing the other first.
+class Player {
+ public:
+  Player(SDLKey up, SDLKey down) : up_(up), down_(down) {}
+  void follow(const ZKSprite& bat, const ZKSprite& ball, bool playing) {
+    const float gap = (ball.world_y + ball.get_height() / 2.0f) -
+                      (bat.world_y + bat.get_height() / 2.0f);
+    const int want = !playing ? 0 : gap > 4 ? 1 : gap < -4 ? -1 : 0;
+    if (want == held_) return;
+    if (held_ != 0) push_key(SDL_KEYUP, held_ < 0 ? up_ : down_);
+    if (want != 0) push_key(SDL_KEYDOWN, want < 0 ? up_ : down_);
+    held_ = want;
+  }
+
+ private:
+  SDLKey up_, down_;
+  int held_ = 0;
+};
+
+}  // namespace
+
+extern "C" Uint32 __wrap_SDL_GetTicks(void) { return simulated_ms; }
+extern "C" void __wrap_SDL_Delay(Uint32 ms) { simulated_ms += ms; }
+
+int main() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  game::Game g;
+  if (!g.start()) {
+    std::fprintf(stderr, "volamo: %s\n", g.error().c_str());
+    return 1;
+  }
+  Player left(SDLK_w, SDLK_s), right(SDLK_UP, SDLK_DOWN);
+  int passes = 0, returns = 0;
+  bool quit_sent = false;
+  while (g.running()) {
+    const float vx = g.ball()->velocity_x;
+    const int points = g.left_score() + g.right_score();
+    if (simulated_ms < kScriptMs) {
+      left.follow(*g.left_bat(), *g.ball(), simulated_ms < kScriptMs / 2);
+      right.follow(*g.right_bat(), *g.ball(), true);
+    } else if (!quit_sent) {
+      push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+      quit_sent = true;
+    }
+    g.pass();
+    ++passes;
+    returns += g.left_score() + g.right_score() == points && g.ball()->velocity_x != vx;
+    if (passes > 1000000) {
+      std::fprintf(stderr, "scripted_game: Escape did not end the game\n");
+      return 2;
+    }
+  }
+  g.shutdown();
+  std::printf("played %d passes in %u simulated ms: score %d:%d, %d bat returns\n", passes,
+              static_cast<unsigned>(simulated_ms), g.left_score(), g.right_score(), returns);
+  if (returns == 0 || g.left_score() + g.right_score() == 0) {
+    std::fprintf(stderr, "scripted_game: the play had no rally or no point\n");
+    return 2;
+  }
+  return 0;
+}
