@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Corpus.h"
 #include "Display.h"
 #include "TestClock.h"
 #include "ZKFont.h"
@@ -28,10 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = VOLAMO_BMPSUITE_DIR;
-// g/ must be read correctly; q/ may be read or refused; b/ must be refused
-// or read harmlessly.
-constexpr const char* kFolders[] = {"g", "q", "b"};
+const fs::path& kCorpus = corpus::kDir;
 
 // Which SDL 1.2 implementation the process runs on: classic 1.2.15, or
 // sdl12-compat (which reports 1.2.50 and up) wrapping SDL2's loader.
@@ -51,28 +49,6 @@ bool good_file_beyond_sdl(const std::string& file) {
   return file == "g/pal4rle.bmp" || file == "g/pal8rle.bmp";
 }
 
-// "folder/name.bmp" of every corpus file, sorted; empty when the corpus is
-// missing (CorpusFolder.IsPresent says so).
-std::vector<std::string> corpus_files() {
-  std::vector<std::string> files;
-  for (const char* folder : kFolders) {
-    std::error_code error;
-    for (fs::directory_iterator it(kCorpus / folder, error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().extension() == ".bmp")
-        files.push_back(std::string(folder) + "/" + it->path().filename().string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string test_name(const std::string& file) {
-  std::string name = file.substr(0, file.size() - 4);  // without ".bmp"
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
 
 // A display-format surface of w x h pixels (with the display's palette at
 // 8 bpp) and no colour key, filled with `backdrop`, to draw frames onto.
@@ -340,18 +316,23 @@ TEST_P(CorpusFile, LoadsCorrectlyOrFailsCleanlyAtEveryDepth) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BmpSuite, CorpusFile, ::testing::ValuesIn(corpus_files()),
-                         [](const auto& info) { return test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(BmpSuite, CorpusFile, ::testing::ValuesIn(corpus::files()),
+                         [](const auto& info) { return corpus::test_name(info.param); });
 // Without the corpus there is nothing to instantiate; CorpusFolder says why.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusFile);
 
+// A checkout without the corpus beside it (a bare clone elsewhere) cannot run
+// the corpus cases; that is reported as a skip with the reason rather than
+// as a fault of the engine. A corpus that is there must have all three folders.
 TEST(CorpusFolder, IsPresent) {
-  for (const char* folder : kFolders) {
+  if (!fs::is_directory(kCorpus))
+    GTEST_SKIP() << "BMP Suite is not at " << kCorpus
+                 << " (configure with -DVOLAMO_BMPSUITE_DIR=<folder> to point at it)";
+  for (const char* folder : corpus::kFolders) {
     int count = 0;
-    for (const std::string& file : corpus_files()) count += file.rfind(folder, 0) == 0;
+    for (const std::string& file : corpus::files()) count += file.rfind(folder, 0) == 0;
     EXPECT_GT(count, 0) << "no BMP Suite images in " << (kCorpus / folder)
-                        << ": the corpus is expected at ../shared/bmpsuite beside the project "
-                           "(folders g/, q/ and b/ of .bmp files)";
+                        << " (folders g/, q/ and b/ of .bmp files are expected)";
   }
 }
 

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Corpus.h"
 #include "Display.h"
 #include "Game.h"
 #include "PadButtons.h"
@@ -31,30 +32,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = VOLAMO_BMPSUITE_DIR;
+const fs::path& kCorpus = corpus::kDir;
 const fs::path kAssets = VOLAMO_ASSETS_DIR;
 constexpr const char* kGameFiles[] = {game::kBoardFile, game::kBallFile, game::kBatFile,
                                       game::kGlyphFile, game::kWidthFile};
 
-std::vector<std::string> corpus_files() {
-  std::vector<std::string> files;
-  for (const char* folder : {"g", "q", "b"}) {
-    std::error_code error;
-    for (fs::directory_iterator it(kCorpus / folder, error), end; !error && it != end;
-         it.increment(error))
-      if (it->path().extension() == ".bmp")
-        files.push_back(std::string(folder) + "/" + it->path().filename().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string test_name(const std::string& file) {
-  std::string name = file.substr(0, file.size() - 4);
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
 
 // Collects what is written to file descriptor 2 while it lives.
 class StderrCapture {
@@ -103,7 +85,7 @@ class CorpusAsGameFile : public ::testing::TestWithParam<std::string> {
     previous_dir_ = here;
     test_clock::set(1000);
     corpus_file_ = kCorpus / GetParam();
-    folder_ = temp_dir() + "/game-" + test_name(GetParam());
+    folder_ = temp_dir() + "/game-" + corpus::test_name(GetParam());
   }
   void TearDown() override { ASSERT_EQ(chdir(previous_dir_.c_str()), 0); }
 
@@ -208,8 +190,8 @@ TEST_P(CorpusAsGameFile, PlaysOrExitsWithOneLineNamingTheFile) {
         << "code " << c;
 }
 
-INSTANTIATE_TEST_SUITE_P(BmpSuite, CorpusAsGameFile, ::testing::ValuesIn(corpus_files()),
-                         [](const auto& info) { return test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(BmpSuite, CorpusAsGameFile, ::testing::ValuesIn(corpus::files()),
+                         [](const auto& info) { return corpus::test_name(info.param); });
 // Without the corpus there is nothing to instantiate; CorpusFolder.IsPresent
 // in the corpus test says why.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusAsGameFile);
