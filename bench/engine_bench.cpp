@@ -118,6 +118,15 @@ void BM_collision(benchmark::State& state, Test test, Placement p, bool is_pixel
 
 // Two locks and two unlocks in the order pp_collision makes them: the
 // receiver (bat) first, then the other (ball).
+inline void lock_both(SDL_Surface* a, SDL_Surface* b) {
+  SDL_LockSurface(a);
+  SDL_LockSurface(b);
+  benchmark::DoNotOptimize(a->pixels);
+  benchmark::DoNotOptimize(b->pixels);
+  SDL_UnlockSurface(a);
+  SDL_UnlockSurface(b);
+}
+
 void BM_lock_floor(benchmark::State& state) {
   if (!scene->lock_problem.empty()) {
     state.SkipWithError(scene->lock_problem.c_str());
@@ -125,14 +134,7 @@ void BM_lock_floor(benchmark::State& state) {
   }
   SDL_Surface* a = scene->bat_floor.get();
   SDL_Surface* b = scene->ball_floor.get();
-  for (auto _ : state) {
-    SDL_LockSurface(a);
-    SDL_LockSurface(b);
-    benchmark::DoNotOptimize(a->pixels);
-    benchmark::DoNotOptimize(b->pixels);
-    SDL_UnlockSurface(a);
-    SDL_UnlockSurface(b);
-  }
+  for (auto _ : state) lock_both(a, b);
 }
 
 // --- Scaling ---------------------------------------------------------------
@@ -327,12 +329,7 @@ extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c
   for (long i = 0; i < c->calls; ++i) {
     switch (c->kind) {
       case Counted::kLockFloor:
-        SDL_LockSurface(a);
-        SDL_LockSurface(b);
-        benchmark::DoNotOptimize(a->pixels);
-        benchmark::DoNotOptimize(b->pixels);
-        SDL_UnlockSurface(a);
-        SDL_UnlockSurface(b);
+        lock_both(a, b);
         break;
       case Counted::kPixelTest:
         benchmark::DoNotOptimize(bat->pp_collision(ball));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Events.h"
 #include "Display.h"
 #include "Game.h"
 #include "PadButtons.h"
@@ -73,13 +74,7 @@ void expect_matches_golden(SDL_Surface* screen, const std::string& name) {
                 << ".actual.bmp and .expected.bmp (`make golden` rewrites the references)";
 }
 
-SDL_Event button(Uint8 type, Uint8 number) {
-  SDL_Event e{};
-  e.type = type;
-  e.jbutton.type = type;
-  e.jbutton.button = number;
-  return e;
-}
+SDL_Event button(Uint8 type, Uint8 number) { return test_events::joy_button(type, number); }
 
 // A recorded input script: at pass `at`, the pad sends `event`.
 struct Step {

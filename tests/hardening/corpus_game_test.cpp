@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Events.h"
 #include "Corpus.h"
 #include "Display.h"
 #include "Game.h"
@@ -67,15 +68,7 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-SDL_Event button(Uint8 type, Uint8 number) {
-  SDL_Event e{};
-  e.type = type;
-  e.jbutton.type = type;
-  e.jbutton.which = 0;
-  e.jbutton.button = number;
-  e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  return e;
-}
+SDL_Event button(Uint8 type, Uint8 number) { return test_events::joy_button(type, number); }
 
 class CorpusAsGameFile : public ::testing::TestWithParam<std::string> {
  protected:

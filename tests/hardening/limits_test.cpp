@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Events.h"
 #include "Display.h"
 #include "Game.h"
 #include "PadButtons.h"
@@ -152,15 +153,7 @@ std::ostream& operator<<(std::ostream& out, const GameState& s) {
              << s.right_score << "}";
 }
 
-SDL_Event button(Uint8 type, Uint8 number) {
-  SDL_Event e{};
-  e.type = type;
-  e.jbutton.type = type;
-  e.jbutton.which = 0;
-  e.jbutton.button = number;
-  e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  return e;
-}
+SDL_Event button(Uint8 type, Uint8 number) { return test_events::joy_button(type, number); }
 
 // One player's hand on the pad: holds the button that moves the bat toward
 // the ball, releasing the other one first.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Events.h"
 #include "Game.h"
 
 namespace {
@@ -26,11 +27,7 @@ Uint32 simulated_ms = 0;
 constexpr Uint32 kScriptMs = 12000;  // simulated play before Escape
 
 void push_key(Uint8 type, SDLKey key) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
+  SDL_Event e = test_events::key(type, key);
   SDL_PushEvent(&e);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Events.h"
 #include "Display.h"
 #include "Game.h"
 #include "Pad.h"
@@ -17,25 +18,11 @@
 
 namespace {
 
-SDL_Event button(Uint8 type, Uint8 number) {
-  SDL_Event e{};
-  e.type = type;
-  e.jbutton.type = type;
-  e.jbutton.which = 0;
-  e.jbutton.button = number;
-  return e;
-}
+SDL_Event button(Uint8 type, Uint8 number) { return test_events::joy_button(type, number); }
 SDL_Event down(Uint8 number) { return button(SDL_JOYBUTTONDOWN, number); }
 SDL_Event up(Uint8 number) { return button(SDL_JOYBUTTONUP, number); }
 
-SDL_Event key(Uint8 type, SDLKey sym) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = sym;
-  return e;
-}
+SDL_Event key(Uint8 type, SDLKey sym) { return test_events::key(type, sym); }
 
 // Runs the game from the assets folder, as the player's working directory.
 class GameTest : public ::testing::TestWithParam<int> {

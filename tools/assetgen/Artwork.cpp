@@ -40,6 +40,18 @@ Rgb lift(Rgb c, int floor) {
     return Rgb{up(c.r), up(c.g), up(c.b)};
 }
 
+// Paints the outermost ring of pixels of `img` in `colour`.
+void outline(Image& img, Rgb colour) {
+    for (int x = 0; x < img.width(); ++x) {
+        img.set(x, 0, colour);
+        img.set(x, img.height() - 1, colour);
+    }
+    for (int y = 0; y < img.height(); ++y) {
+        img.set(0, y, colour);
+        img.set(img.width() - 1, y, colour);
+    }
+}
+
 }  // namespace
 
 Image make_board() {
@@ -92,14 +104,7 @@ Image make_board() {
             img.set(x, y, line);
         }
     }
-    for (int x = 0; x < W; ++x) {
-        img.set(x, 0, rim);
-        img.set(x, H - 1, rim);
-    }
-    for (int y = 0; y < H; ++y) {
-        img.set(0, y, rim);
-        img.set(W - 1, y, rim);
-    }
+    outline(img, rim);
 
     // The net: a bright tape with a faint mesh edge either side.
     for (int y = 0; y < H; ++y) {
@@ -174,13 +179,6 @@ Image make_bat() {
         }
     }
     // A darker border all round reads as the bat's edge.
-    for (int x = 0; x < W; ++x) {
-        img.set(x, 0, edge);
-        img.set(x, H - 1, edge);
-    }
-    for (int y = 0; y < H; ++y) {
-        img.set(0, y, edge);
-        img.set(W - 1, y, edge);
-    }
+    outline(img, edge);
     return img;
 }
