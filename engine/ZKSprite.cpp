@@ -168,6 +168,16 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
     }
   }
   frame_count = static_cast<unsigned int>(cells);
+  // A cut into fewer frames must not leave a range beyond the table: an
+  // animation stepping toward a last frame it can never show would stand
+  // still, and a finite or self-removing one would never run out.
+  const unsigned int last = frame_count - 1;
+  const auto fit = [last](unsigned int& from, unsigned int& to) {
+    to = std::min(to, last);
+    from = std::min(from, to);
+  };
+  fit(first_frame, last_frame);
+  for (AnimationRecord& record : animation_stack) fit(record.first_frame, record.last_frame);
   set_currentFrame(shown);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Display.h"
 #include "TestClock.h"
@@ -91,6 +92,56 @@ TEST_P(Recut, KeepsTheShownFrameOrFailsToAnInertSprite) {
   sprite.set_animation_subset(0, 5);
   sprite.set_currentFrame(5);
   EXPECT_EQ(drawn(sprite), expected(5));
+}
+
+// Animations running when the sheet is cut into fewer frames go on inside
+// the new table: a range reaching past it once made a loop stand still on
+// the last frame and kept finite and self-removing animations from ever
+// running out. Frames shown by successive steps, 6 frames cut down to 2.
+TEST_P(Recut, AnimationsCarryOnInsideFewerFrames) {
+  struct Case {
+    const char* name;
+    void (*start)(ZKSprite&);
+    std::vector<unsigned int> frames;  // after each animate(), past the cut
+    bool visible_at_end;
+  };
+  const Case cases[] = {
+      {"loop over all six",
+       [](ZKSprite& s) {
+         s.set_animation_subset(0, 5);
+         s.set_auto_animate(10);
+       },
+       {0, 1, 0, 1, 0}, true},
+      {"two passes over a loop, then the loop below",
+       [](ZKSprite& s) {
+         s.set_animation_subset(0, 5);
+         s.set_auto_animate(10);
+         s.set_animation_subset(0, 5);
+         s.set_auto_animate(10, 2);
+       },
+       // the pass ends at the new last frame and returns to the loop, whose
+       // record was also cut down
+       {0, 1, 0, 1, 0, 1, 0}, true},
+      {"self-removing over all six",
+       [](ZKSprite& s) { s.set_auto_destruct(0, 5, 10); },
+       {1}, false},  // the step past frame 1 ends it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZKSprite sprite(path_.c_str(), 3, 2);
+    ASSERT_TRUE(sprite.is_loaded());
+    c.start(sprite);
+    sprite.set_currentFrame(1);
+    sprite.create_frames(2, 1);
+    ASSERT_EQ(sprite.get_frame_count(), 2u);
+    std::vector<unsigned int> shown;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      sprite.animate();
+      shown.push_back(sprite.get_currentFrame());
+    }
+    EXPECT_EQ(shown, c.frames);
+    EXPECT_EQ(sprite.is_visible(), c.visible_at_end);
+  }
 }
 
 }  // namespace
