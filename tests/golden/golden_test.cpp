@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Events.h"
 #include "Display.h"
+#include "Events.h"
 #include "Game.h"
 #include "PadButtons.h"
 #include "TestClock.h"

@@ -21,12 +21,13 @@
 #include <system_error>
 #include <vector>
 
-#include "Events.h"
 #include "Corpus.h"
 #include "Display.h"
+#include "Events.h"
 #include "Game.h"
 #include "PadButtons.h"
 #include "TestClock.h"
+#include "WorkingDirectory.h"
 #include "ZKFont.h"
 
 namespace fs = std::filesystem;
@@ -73,14 +74,11 @@ SDL_Event button(Uint8 type, Uint8 number) { return test_events::joy_button(type
 class CorpusAsGameFile : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    previous_dir_ = here;
+    ASSERT_FALSE(start_dir_.path().empty());
     test_clock::set(1000);
     corpus_file_ = kCorpus / GetParam();
     folder_ = temp_dir() + "/game-" + corpus::test_name(GetParam());
   }
-  void TearDown() override { ASSERT_EQ(chdir(previous_dir_.c_str()), 0); }
 
   // A working folder holding the real assets, with the corpus file as `role`.
   void enter_folder_with(const std::string& role) {
@@ -120,7 +118,7 @@ class CorpusAsGameFile : public ::testing::TestWithParam<std::string> {
     EXPECT_FALSE(g.running());
   }
 
-  std::string previous_dir_;
+  SavedWorkingDirectory start_dir_;
   fs::path corpus_file_;
   std::string folder_;
 };
@@ -171,7 +169,7 @@ TEST_P(CorpusAsGameFile, PlaysOrExitsWithOneLineNamingTheFile) {
 
   // As the width table: a file of 256 bytes or more gives its first 256
   // bytes as the advances, a shorter one the fixed advance of 16.
-  ASSERT_EQ(chdir(previous_dir_.c_str()), 0);
+  ASSERT_EQ(chdir(start_dir_.path().c_str()), 0);
   Display display(32);
   ZKFont font((kAssets / game::kGlyphFile).c_str(), corpus_file_.c_str());
   std::ifstream in(corpus_file_, std::ios::binary);

@@ -27,11 +27,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Events.h"
 #include "Display.h"
+#include "Events.h"
 #include "Game.h"
 #include "PadButtons.h"
+#include "Player.h"
 #include "TestClock.h"
+#include "WorkingDirectory.h"
 #include "ZKSprite.h"
 
 namespace {
@@ -155,30 +157,6 @@ std::ostream& operator<<(std::ostream& out, const GameState& s) {
 
 SDL_Event button(Uint8 type, Uint8 number) { return test_events::joy_button(type, number); }
 
-// One player's hand on the pad: holds the button that moves the bat toward
-// the ball, releasing the other one first.
-class Player {
- public:
-  Player(Uint8 up, Uint8 down) : up_(up), down_(down) {}
-  void follow(const ZKSprite& bat, const ZKSprite& ball, bool playing) {
-    const float gap = (ball.world_y + ball.get_height() / 2.0f) -
-                      (bat.world_y + bat.get_height() / 2.0f);
-    const int want = !playing ? 0 : gap > 4 ? 1 : gap < -4 ? -1 : 0;
-    if (want == held_) return;
-    if (held_ != 0) push(SDL_JOYBUTTONUP, held_ < 0 ? up_ : down_);
-    if (want != 0) push(SDL_JOYBUTTONDOWN, want < 0 ? up_ : down_);
-    held_ = want;
-  }
-
- private:
-  static void push(Uint8 type, Uint8 number) {
-    SDL_Event e = button(type, number);
-    SDL_PushEvent(&e);
-  }
-  Uint8 up_, down_;
-  int held_ = 0;
-};
-
 // Runs the game from the asset folder for `passes` passes with the clock
 // starting at `start`. Both players follow the ball, so there are rallies,
 // until the left player stops at pass 1000 and the right one scores;
@@ -191,7 +169,8 @@ std::vector<GameState> play_game(Uint32 start, int passes, std::vector<Uint32>* 
     ADD_FAILURE() << g.error();
     return {};
   }
-  Player left(pad::kStickUp, pad::kStickDown), right(pad::kX, pad::kY);
+  Player left = Player::on_pad(pad::kStickUp, pad::kStickDown);
+  Player right = Player::on_pad(pad::kX, pad::kY);
   std::vector<GameState> states;
   for (int pass = 0; pass < passes; ++pass) {
     left.follow(*g.left_bat(), *g.ball(), pass < 1000);
@@ -209,13 +188,10 @@ std::vector<GameState> play_game(Uint32 start, int passes, std::vector<Uint32>* 
 class GameTickWrap : public ::testing::Test {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    previous_dir_ = here;
+    ASSERT_FALSE(start_dir_.path().empty());
     ASSERT_EQ(chdir(VOLAMO_ASSETS_DIR), 0);
   }
-  void TearDown() override { ASSERT_EQ(chdir(previous_dir_.c_str()), 0); }
-  std::string previous_dir_;
+  SavedWorkingDirectory start_dir_;
 };
 
 TEST_F(GameTickWrap, PlayIsTheSameAcrossTheWrap) {

@@ -19,6 +19,7 @@
 
 #include "Events.h"
 #include "Game.h"
+#include "Player.h"
 
 namespace {
 
@@ -30,25 +31,6 @@ void push_key(Uint8 type, SDLKey key) {
   SDL_Event e = test_events::key(type, key);
   SDL_PushEvent(&e);
 }
-
-// Holds the key that moves a bat toward the ball, releasing the other first.
-class Player {
- public:
-  Player(SDLKey up, SDLKey down) : up_(up), down_(down) {}
-  void follow(const ZKSprite& bat, const ZKSprite& ball, bool playing) {
-    const float gap = (ball.world_y + ball.get_height() / 2.0f) -
-                      (bat.world_y + bat.get_height() / 2.0f);
-    const int want = !playing ? 0 : gap > 4 ? 1 : gap < -4 ? -1 : 0;
-    if (want == held_) return;
-    if (held_ != 0) push_key(SDL_KEYUP, held_ < 0 ? up_ : down_);
-    if (want != 0) push_key(SDL_KEYDOWN, want < 0 ? up_ : down_);
-    held_ = want;
-  }
-
- private:
-  SDLKey up_, down_;
-  int held_ = 0;
-};
 
 }  // namespace
 
@@ -63,7 +45,8 @@ int main() {
     std::fprintf(stderr, "volamo: %s\n", g.error().c_str());
     return 1;
   }
-  Player left(SDLK_w, SDLK_s), right(SDLK_UP, SDLK_DOWN);
+  Player left = Player::on_keys(SDLK_w, SDLK_s);
+  Player right = Player::on_keys(SDLK_UP, SDLK_DOWN);
   int passes = 0, returns = 0;
   bool quit_sent = false;
   while (g.running()) {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Events.h"
 #include "Display.h"
+#include "Events.h"
 #include "Game.h"
 #include "Pad.h"
 #include "PadButtons.h"
 #include "TestClock.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -28,19 +29,14 @@ SDL_Event key(Uint8 type, SDLKey sym) { return test_events::key(type, sym); }
 class GameTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    previous_dir_ = here;
+    ASSERT_FALSE(start_dir_.path().empty());
     ASSERT_EQ(chdir(VOLAMO_ASSETS_DIR), 0);
     test_clock::set(10000);
     test_clock::clear_delays();
     game_ = std::make_unique<game::Game>(GetParam());
     ASSERT_TRUE(game_->start()) << game_->error();
   }
-  void TearDown() override {
-    game_.reset();
-    ASSERT_EQ(chdir(previous_dir_.c_str()), 0);
-  }
+  void TearDown() override { game_.reset(); }
   void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
   void passes(int n) {
     for (int i = 0; i < n; ++i) game_->pass();
@@ -56,7 +52,7 @@ class GameTest : public ::testing::TestWithParam<int> {
   }
 
   std::unique_ptr<game::Game> game_;
-  std::string previous_dir_;
+  SavedWorkingDirectory start_dir_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Depths, GameTest, ::testing::ValuesIn(kDepths),
