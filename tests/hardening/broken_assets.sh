@@ -21,10 +21,8 @@ set -euo pipefail
 readonly SKIP=77
 readonly FILES=(board.bmp ball.bmp bat.bmp vera.bmp vera.dat)
 
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
+# fail, and game_exited for the game started as GAME_PID.
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
 [[ $# -ge 2 ]] || fail "usage: $0 VOLAMO ASSETS_DIR [unreadable]"
 VOLAMO=$(realpath "$1")
@@ -91,14 +89,6 @@ make_folder() {
   echo "$dir"
 }
 
-exited() {
-  local stat
-  [[ -r /proc/$GAME_PID/stat ]] || return 0
-  read -r stat <"/proc/$GAME_PID/stat" 2>/dev/null || return 0
-  stat=${stat##*) }
-  [[ ${stat%% *} == Z ]]
-}
-
 # True once SDL has taken over SIGTERM, which it does in SDL_Init: a
 # termination request sent from then on becomes a quit event.
 catches_term() {
@@ -128,13 +118,13 @@ run_game() {
     >"$dir.out" 2>"$ERR" &
   GAME_PID=$!
   if [[ $expect == plays ]]; then
-    poll 30 catches_term || exited || fail "$dir: the game did not start within 30 s"
-    if ! exited; then
+    poll 30 catches_term || game_exited || fail "$dir: the game did not start within 30 s"
+    if ! game_exited; then
       sleep 0.5
       kill -TERM "$GAME_PID" 2>/dev/null || true
     fi
   fi
-  poll 30 exited || fail "$dir: the game did not exit within 30 s"
+  poll 30 game_exited || fail "$dir: the game did not exit within 30 s"
   STATUS=0
   wait "$GAME_PID" || STATUS=$?
   GAME_PID=""
