@@ -2,25 +2,6 @@
 
 #include <cstdio>
 
-Image::Image(int width, int height, Rgb fill)
-    : w(width), h(height),
-      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
-
-void Image::set(int x, int y, Rgb colour) {
-    if (x < 0 || y < 0 || x >= w || y >= h) {
-        return;
-    }
-    pixels[index(x, y)] = colour;
-}
-
-void Image::fill_rect(int x, int y, int width, int height, Rgb colour) {
-    for (int yy = y; yy < y + height; ++yy) {
-        for (int xx = x; xx < x + width; ++xx) {
-            set(xx, yy, colour);
-        }
-    }
-}
-
 namespace {
 
 void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {

@@ -1,6 +1,7 @@
-// In-memory RGB image and an uncompressed 24-bit BMP writer.
+// In-memory pixel grids (Image: RGB) and an uncompressed 24-bit BMP writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,18 +10,32 @@ struct Rgb {
     std::uint8_t r, g, b;
 };
 
-// Width x height pixels, row-major from the top-left corner.
-class Image {
+// Width x height pixels of type Pixel, row-major from the top-left corner.
+template <typename Pixel>
+class Raster {
 public:
-    Image(int width, int height, Rgb fill);
+    Raster(int width, int height, Pixel fill)
+        : w(width), h(height),
+          pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
 
     int width() const { return w; }
     int height() const { return h; }
 
-    Rgb get(int x, int y) const { return pixels[index(x, y)]; }
+    Pixel get(int x, int y) const { return pixels[index(x, y)]; }
     // Writes outside the image are dropped, so shapes may be drawn past its edges.
-    void set(int x, int y, Rgb colour);
-    void fill_rect(int x, int y, int width, int height, Rgb colour);
+    void set(int x, int y, Pixel colour) {
+        if (x < 0 || y < 0 || x >= w || y >= h) {
+            return;
+        }
+        pixels[index(x, y)] = colour;
+    }
+    void fill_rect(int x, int y, int width, int height, Pixel colour) {
+        for (int yy = y; yy < y + height; ++yy) {
+            for (int xx = x; xx < x + width; ++xx) {
+                set(xx, yy, colour);
+            }
+        }
+    }
 
 private:
     std::size_t index(int x, int y) const {
@@ -28,8 +43,10 @@ private:
     }
 
     int w, h;
-    std::vector<Rgb> pixels;
+    std::vector<Pixel> pixels;
 };
+
+using Image = Raster<Rgb>;
 
 // Writes the image as a Windows bitmap: 14-byte file header, 40-byte
 // BITMAPINFOHEADER, BI_RGB 24 bits per pixel, rows bottom-up, each padded to a

@@ -4,17 +4,6 @@
 
 #include <cstdio>
 
-RgbaImage::RgbaImage(int width, int height, Rgba fill)
-    : w(width), h(height),
-      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
-
-void RgbaImage::set(int x, int y, Rgba colour) {
-    if (x < 0 || y < 0 || x >= w || y >= h) {
-        return;
-    }
-    pixels[index(x, y)] = colour;
-}
-
 namespace {
 
 void put_u32_be(std::vector<std::uint8_t>& out, std::uint32_t v) {

@@ -3,6 +3,8 @@
 // same pixels always give the same bytes.
 #pragma once
 
+#include "Image.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,26 +13,7 @@ struct Rgba {
     std::uint8_t r, g, b, a;  // straight (not premultiplied) alpha; a = 0 is fully transparent
 };
 
-// Width x height pixels, row-major from the top-left corner.
-class RgbaImage {
-public:
-    RgbaImage(int width, int height, Rgba fill);
-
-    int width() const { return w; }
-    int height() const { return h; }
-
-    Rgba get(int x, int y) const { return pixels[index(x, y)]; }
-    // Writes outside the image are dropped.
-    void set(int x, int y, Rgba colour);
-
-private:
-    std::size_t index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-    }
-
-    int w, h;
-    std::vector<Rgba> pixels;
-};
+using RgbaImage = Raster<Rgba>;
 
 // The complete PNG file: signature, IHDR (colour type 6, RGBA), one IDAT
 // holding the zlib stream of every row with filter type 0, and IEND.
