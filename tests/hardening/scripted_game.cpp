@@ -7,8 +7,8 @@
 // would) to follow the ball, the left one giving up halfway so that points
 // are scored, then Escape, which is Start, and shutdown.
 //
-// Time is simulated: this program is linked with
-// --wrap=SDL_GetTicks,--wrap=SDL_Delay, so the game's 5 ms sleeps and its
+// Time is simulated: this program is linked with the tests' clock (which
+// wraps SDL_GetTicks and SDL_Delay), so the game's 5 ms sleeps and its
 // two-second pauses advance a counter instead of the wall clock, and every
 // run plays exactly the same rallies. Prints what was played; exits with the
 // game's status, or 2 when the play missed what it is meant to contain.
@@ -20,10 +20,9 @@
 #include "Events.h"
 #include "Game.h"
 #include "Player.h"
+#include "TestClock.h"
 
 namespace {
-
-Uint32 simulated_ms = 0;
 
 constexpr Uint32 kScriptMs = 12000;  // simulated play before Escape
 
@@ -33,9 +32,6 @@ void push_key(Uint8 type, SDLKey key) {
 }
 
 }  // namespace
-
-extern "C" Uint32 __wrap_SDL_GetTicks(void) { return simulated_ms; }
-extern "C" void __wrap_SDL_Delay(Uint32 ms) { simulated_ms += ms; }
 
 int main() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -52,8 +48,8 @@ int main() {
   while (g.running()) {
     const float vx = g.ball()->velocity_x;
     const int points = g.left_score() + g.right_score();
-    if (simulated_ms < kScriptMs) {
-      left.follow(*g.left_bat(), *g.ball(), simulated_ms < kScriptMs / 2);
+    if (test_clock::now() < kScriptMs) {
+      left.follow(*g.left_bat(), *g.ball(), test_clock::now() < kScriptMs / 2);
       right.follow(*g.right_bat(), *g.ball(), true);
     } else if (!quit_sent) {
       push_key(SDL_KEYDOWN, SDLK_ESCAPE);
@@ -69,7 +65,7 @@ int main() {
   }
   g.shutdown();
   std::printf("played %d passes in %u simulated ms: score %d:%d, %d bat returns\n", passes,
-              static_cast<unsigned>(simulated_ms), g.left_score(), g.right_score(), returns);
+              static_cast<unsigned>(test_clock::now()), g.left_score(), g.right_score(), returns);
   if (returns == 0 || g.left_score() + g.right_score() == 0) {
     std::fprintf(stderr, "scripted_game: the play had no rally or no point\n");
     return 2;
