@@ -1,6 +1,7 @@
 #include "Pad.h"
 
 #include "PadButtons.h"
+#include "Window.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ bool pad_translate(SDL_Event* event) {
 }
 
 bool pad_poll_event(SDL_Event* event) {
+  window_poll();
   if (!SDL_PollEvent(event)) return false;
+  if (window_handle_event(*event)) return false;
   pad_translate(event);
   return true;
 }
