@@ -47,6 +47,9 @@ $DATADIR/volamo/ball.bmp assets/ball.bmp
 $DATADIR/volamo/bat.bmp assets/bat.bmp
 $DATADIR/volamo/vera.bmp assets/vera.bmp
 $DATADIR/volamo/vera.dat assets/vera.dat
+$DATADIR/man/man6/volamo.6 packaging/volamo.6
+$DATADIR/doc/volamo/LICENSE LICENSE
+$DATADIR/doc/volamo/vera.LICENSE assets/vera.LICENSE
 $DATADIR/applications/volamo.desktop packaging/volamo.desktop
 $DATADIR/icons/hicolor/48x48/apps/volamo.png packaging/icons/volamo-48.png
 $DATADIR/icons/hicolor/256x256/apps/volamo.png packaging/icons/volamo-256.png
