@@ -53,5 +53,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,-rpath-link,${_volamo_armel_rpath_link}"
 # The armel root has its own loader (/lib/ld-linux.so.3), C library and
 # libstdc++, so every program built here runs as it would on an armel
 # machine: qemu-user looks up each absolute path inside the root first.
+# The emulated core is an ARM926 (ARMv5TE), the oldest ARMv5TE core qemu
+# has and the baseline of Debian's armel; qemu's default core would accept
+# the later architectures' instructions, which the handheld may lack.
 find_program(VOLAMO_QEMU_ARM NAMES qemu-arm-static qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${VOLAMO_QEMU_ARM};-L;${VOLAMO_ARMEL_SYSROOT}")
+set(VOLAMO_QEMU_CPU arm926)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${VOLAMO_QEMU_ARM};-cpu;${VOLAMO_QEMU_CPU};-L;${VOLAMO_ARMEL_SYSROOT}")

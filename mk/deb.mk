@@ -43,7 +43,7 @@ deb: deps-deb
 	else \
 	  tar -c --exclude=./.git --exclude='./build*' -f - . | tar -x -C $(DEB_SRC) -f -; \
 	fi
-	cd $(DEB_SRC) && dpkg-buildpackage -b -us -uc
+	cd $(DEB_SRC) && dpkg-buildpackage -b -us -uc -J$(JOBS)
 	lintian --info --pedantic --fail-on error,warning $(DEB_CHANGES)
 
 deb-test: deb deps-deb-test soak-build

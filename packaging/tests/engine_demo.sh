@@ -6,23 +6,31 @@
 # and must end by itself with status 0 (on classic SDL, and on sdl12-compat
 # when it is installed).
 #
-# Usage: engine_demo.sh CMAKE BUILD_DIR SOURCE_DIR CXX LIBDIR DATADIR SDL12COMPAT_DIR
+# Usage: engine_demo.sh CMAKE BUILD_DIR SOURCE_DIR CXX LIBDIR DATADIR SDL12COMPAT_DIR [PREFIX]
+# With PREFIX the engine already installed there (by a package, say) is used
+# as it is, BUILD_DIR is not read (give -), and the font is looked for in
+# PREFIX/DATADIR/volamo.
 set -euo pipefail
 
-[[ $# -eq 7 ]] || { echo "usage: $0 CMAKE BUILD SOURCE CXX LIBDIR DATADIR COMPAT" >&2; exit 2; }
-CMAKE=$1 BUILD=$(realpath "$2") SOURCE=$(realpath "$3") CXX=$4 LIBDIR=$5 DATADIR=$6 COMPAT=$7
+[[ $# -eq 7 || $# -eq 8 ]] || { echo "usage: $0 CMAKE BUILD SOURCE CXX LIBDIR DATADIR COMPAT [PREFIX]" >&2; exit 2; }
+CMAKE=$1 SOURCE=$(realpath "$3") CXX=$4 LIBDIR=$5 DATADIR=$6 COMPAT=$7 PREFIX=${8:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/volamo-demo.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-for component in engine game; do  # the game's share/volamo holds the font
-  "$CMAKE" --install "$BUILD" --prefix "$WORK/staged" --component "$component" >"$WORK/install.log" ||
-    fail "cmake --install --component $component failed: $(cat "$WORK/install.log")"
-done
-mv "$WORK/staged" "$WORK/moved"
-P=$WORK/moved
+if [[ -n $PREFIX ]]; then
+  P=$PREFIX
+else
+  BUILD=$(realpath "$2")
+  for component in engine game; do  # the game's share/volamo holds the font
+    "$CMAKE" --install "$BUILD" --prefix "$WORK/staged" --component "$component" >"$WORK/install.log" ||
+      fail "cmake --install --component $component failed: $(cat "$WORK/install.log")"
+  done
+  mv "$WORK/staged" "$WORK/moved"
+  P=$WORK/moved
+fi
 
 # find way | extra configure settings | what the configure step must report
 builds=(
@@ -32,14 +40,14 @@ builds=(
 for build in "${builds[@]}"; do
   IFS='|' read -r way setting expected <<<"$build"
   out=$WORK/build-$way
-  # PKG_CONFIG_PATH names the moved tree alone; neither way is given the
+  # PKG_CONFIG_PATH names the engine's tree alone; neither way is given the
   # source or build tree.
   env PKG_CONFIG_PATH="$P/$LIBDIR/pkgconfig" "$CMAKE" -S "$SOURCE/examples/engine-demo" -B "$out" \
     -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
     "$setting" -DENGINE_DEMO_FONT_DIR="$P/$DATADIR/volamo" >"$WORK/$way-configure.log" 2>&1 ||
     fail "$way: configuring the example failed: $(tail -n 20 "$WORK/$way-configure.log")"
   grep -qF -- "-- engine-demo: $expected" "$WORK/$way-configure.log" ||
-    fail "$way: the example did not find the moved engine: $(grep 'engine-demo' "$WORK/$way-configure.log")"
+    fail "$way: the example did not find the engine in $P: $(grep 'engine-demo' "$WORK/$way-configure.log")"
   "$CMAKE" --build "$out" >"$WORK/$way-build.log" 2>&1 ||
     fail "$way: building the example failed: $(tail -n 30 "$WORK/$way-build.log")"
   # Linked against the installed library, not some other copy.
