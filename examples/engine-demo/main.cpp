@@ -142,6 +142,7 @@ struct Scene {
     resume_frame = spinner.get_currentFrame();
     spin_seen.clear();
     burst_seen.clear();
+    // snippet: nest
     // Nested: the spin's current state is saved, the flash plays its passes
     // over it and then hands back to the spin where it was.
     spinner.push_animation_stack();
@@ -152,6 +153,15 @@ struct Scene {
     burst.set_velocities(0, -1);
     burst.set_auto_move(kBurstMoveMs);
     burst.set_auto_destruct(kBurstFirst, kBurstLast, kBurstMs);
+    // end snippet
+
+    // snippet: collide
+    // Beside the spinner and clear of it: neither their boxes nor any pixel
+    // opaque in both frames meet, whichever of the two is asked.
+    if (burst.bb_collision(&spinner) || spinner.bb_collision(&burst) || burst.pp_collision(&spinner)) {
+      fail("the burst starts on top of the spinner");
+    }
+    // end snippet
   }
 
   // The flash's passes, then the spin from where it was for a whole turn.
@@ -206,6 +216,7 @@ void play(SDL_Surface* screen, bool headless) {
 
   // The engines read the display's format, so they come after the video mode.
   const Screen seen(screen, background);
+  // snippet: setup
   ZKFont font("vera.bmp", "vera.dat");
   if (!font.is_loaded()) fail("cannot load the font from vera.bmp and vera.dat");
   ZKSprite spinner("demo-sheet.bmp", kColumns, kRows);
@@ -219,9 +230,12 @@ void play(SDL_Surface* screen, bool headless) {
   spinner.set_animation_subset(kSpinFirst, kSpinLast);
   spinner.set_auto_animate(kSpinMs);  // endless
   burst.hide();                       // until a scene starts it
+  // end snippet
 
+  // snippet: advances
   int text_end = kTextX;
   for (const char* c = kText; *c; ++c) text_end += font.advance(static_cast<unsigned char>(*c));
+  // end snippet
 
   Scene scene;
   Uint32 idle_since = SDL_GetTicks();
@@ -243,10 +257,14 @@ void play(SDL_Surface* screen, bool headless) {
         s->draw();
       }
     } else {
+      // snippet: update
       spinner.update_everything();
       burst.update_everything();
+      // end snippet
     }
+    // snippet: print
     const int pen = font.print_string(kText, kTextX, kTextY);
+    // end snippet
 
     // What this pass put on the screen.
     const int spin_frame = seen.frame_under(spinner);
@@ -282,6 +300,7 @@ void play(SDL_Surface* screen, bool headless) {
 }  // namespace
 
 int main(int, char**) {
+  // snippet: main
   if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(std::string("SDL_Init: ") + SDL_GetError());
   char driver[32] = "";
   SDL_VideoDriverName(driver, sizeof driver);
@@ -291,5 +310,6 @@ int main(int, char**) {
   if (!screen || screen->format->BytesPerPixel != 4) fail(std::string("no 32-bit video mode: ") + SDL_GetError());
   play(screen, std::strcmp(driver, "dummy") == 0);
   SDL_Quit();
+  // end snippet
   return 0;
 }
