@@ -67,7 +67,7 @@ note "the installed files"
 for f in /usr/games/volamo /usr/lib/games/volamo/volamo; do
   [[ -x $f ]] || fail "$f is missing or not executable"
 done
-data=$(cd /usr/share/games/volamo && ls | tr '\n' ' ')
+data=$(cd /usr/share/games/volamo && printf '%s ' *)
 [[ $data == "ball.bmp bat.bmp board.bmp vera.bmp vera.dat " ]] ||
   fail "/usr/share/games/volamo holds '$data', not the game's five files"
 for f in board.bmp ball.bmp bat.bmp vera.bmp vera.dat; do
@@ -93,8 +93,10 @@ note "/usr/games/volamo in a window"
 (
   # shellcheck disable=SC2034 # read by lib.sh
   E2E_SCREEN=1280x1024x24  # room for the 960x720 window
+  # shellcheck source=../../tests/e2e/lib.sh
   source "$SOURCE/tests/e2e/lib.sh"
   e2e_init deb /usr/lib/games/volamo/volamo /usr/share/games/volamo "$PROBE" "$WM_CLOSE"
+  # shellcheck source=launcher_lib.sh
   source "$HERE/launcher_lib.sh"
   LAUNCHER=/usr/games/volamo
   SCALE=1

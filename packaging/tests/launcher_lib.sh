@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the tests that start an installed launcher in a private Xvfb
 # (sourced after tests/e2e/lib.sh): screenshots of a scaled window reduced
 # to the game's picture, the launcher started with chosen settings, and one

@@ -19,6 +19,7 @@ CMAKE=$1 BUILD=$2 COMPAT=$3
 shift 3
 # shellcheck disable=SC2034 # read by lib.sh
 E2E_SCREEN=1280x1024x24  # room for the 960x720 window
+# shellcheck source=../../tests/e2e/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/lib.sh"
 
 readonly FACTOR=3
@@ -31,6 +32,7 @@ mv "$E2E_DIR/staged" "$E2E_DIR/moved"
 LAUNCHER=$E2E_DIR/moved/bin/volamo
 [[ -x $LAUNCHER ]] || fail "no launcher at $LAUNCHER"
 
+# shellcheck source=launcher_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/launcher_lib.sh"
 
 SCALED_SIZE=$((SCREEN_W * FACTOR))x$((SCREEN_H * FACTOR))
