@@ -7,7 +7,8 @@
 # both bats where they start, pixel for pixel from the assets. With
 # sdl12-compat switched off (classic SDL) the window is 320x240 and its first
 # screenshot is that same scene. The build tree's launcher (`make play`)
-# gives the scaled window too. Every run ends with Escape and status 0.
+# gives the scaled window too, and its --scale option other factors (1 and 2;
+# on classic SDL it changes nothing). Every run ends with Escape and status 0.
 #
 # Usage: scaled_window.sh CMAKE BUILD_DIR SDL12COMPAT_DIR VOLAMO ASSETS_DIR FRAME_PROBE WM_CLOSE
 # (the last four as the scripts in tests/e2e take them). The build is
@@ -31,46 +32,23 @@ mv "$E2E_DIR/staged" "$E2E_DIR/moved"
 LAUNCHER=$E2E_DIR/moved/bin/volamo
 [[ -x $LAUNCHER ]] || fail "no launcher at $LAUNCHER"
 
-# Every check of lib.sh looks at the game's 320x240 picture. A screenshot of
-# a window SCALE times larger is kept as WINDOW_FRAME and reduced to FRAME
-# by taking one pixel of each SCALE x SCALE block (nearest sampling).
-SCALE=1
-eval "window_grab() $(declare -f grab | sed 1d)"
-grab() {
-  window_grab
-  ((SCALE > 1)) || return 0
-  WINDOW_FRAME=$E2E_DIR/window.ppm
-  mv "$FRAME" "$WINDOW_FRAME"
-  "$CONVERT" "$WINDOW_FRAME" -sample "${SCREEN_W}x${SCREEN_H}" -depth 8 "ppm:$FRAME" ||
-    fail "convert cannot reduce $WINDOW_FRAME"
-}
-
-# Starts the installed launcher with the given settings and nothing of SDL's
-# or sdl12-compat's from this environment; the X11 driver is demanded as in
-# lib.sh's start_game, so that no other display is used.
-start_launcher() {
-  GAME_RUN=$((GAME_RUN + 1))
-  env --default-signal=INT -u LD_LIBRARY_PATH -u VOLAMO_SDL12COMPAT_DIR \
-    -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD SDL_VIDEODRIVER=x11 "$@" "$LAUNCHER" \
-    >"$E2E_DIR/game$GAME_RUN.out" 2>"$E2E_DIR/game$GAME_RUN.err" &
-  GAME_PID=$!
-  WIN=""
-  note "launcher run $GAME_RUN started (pid $GAME_PID) with: ${*:-no settings}"
-}
-
-# Runs the launcher; its window must be $2 and its first drawn screenshot,
-# at the game's size, the starting scene exactly. Ends the game with Escape.
+# Every check of lib.sh looks at the game's 320x240 picture; grab reduces a
+# window PICTURE_SCALE times larger to it.
+# Runs the launcher (start_launcher, lib.sh) with the settings given, and
+# LAUNCHER_ARGS as its arguments; its window must be $2 and its first drawn
+# screenshot, at the game's size, the starting scene exactly. Ends the game
+# with Escape.
 check_run() {
   local run=$1 size=$2
   shift 2
   start_launcher "$@"
   find_window
   local geometry
-  geometry=$(xwininfo -id "$WIN" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  geometry=$(window_size "$WIN")
   [[ $geometry == "$size" ]] || fail "$run: the window is $geometry, not $size"
   note "$run: window $WIN is $geometry"
   keep_frame "$run"
-  [[ $SCALE -eq 1 ]] || cp "$WINDOW_FRAME" "$E2E_DIR/$run-window.ppm"
+  [[ $PICTURE_SCALE -eq 1 ]] || cp "$WINDOW_FRAME" "$E2E_DIR/$run-window.ppm"
 
   find_ball || fail "$run: the ball is not wholly visible in the first screenshot"
   local scores shown=""
@@ -86,13 +64,10 @@ check_run() {
     fail "$run: the first screenshot is not the board, scores, ball and both bats at y $BAT_START_Y ($PROBE_OUT pixels differ)"
   note "$run: the first screenshot is the starting scene: scores $shown, ball at $BALL_X,$BALL_Y, bats at y $BAT_START_Y"
 
-  if ((SCALE > 1)); then
-    # Nothing between the samples: the window is the reduced picture with
-    # each pixel repeated SCALE x SCALE times, no blended edges.
-    "$CONVERT" "$FRAME" -sample "${size}" -depth 8 "ppm:$E2E_DIR/$run-enlarged.ppm"
-    frames_equal "$WINDOW_FRAME" "$E2E_DIR/$run-enlarged.ppm" ||
-      fail "$run: $PROBE_OUT window pixels are not part of sharp ${SCALE}x$SCALE squares"
-    note "$run: every pixel is a sharp ${SCALE}x$SCALE square"
+  if ((PICTURE_SCALE > 1)); then
+    picture_sharp ||
+      fail "$run: $PROBE_OUT window pixels are not part of sharp ${PICTURE_SCALE}x$PICTURE_SCALE squares"
+    note "$run: every pixel is a sharp ${PICTURE_SCALE}x$PICTURE_SCALE square"
   fi
 
   focus_window
@@ -103,12 +78,22 @@ check_run() {
 }
 
 SCALED_SIZE=$((SCREEN_W * FACTOR))x$((SCREEN_H * FACTOR))
-SCALE=1
+PICTURE_SCALE=1
 check_run classic "${SCREEN_W}x$SCREEN_H" VOLAMO_SDL12COMPAT_DIR=
-SCALE=$FACTOR
+PICTURE_SCALE=$FACTOR
 check_run scaled "$SCALED_SIZE"
 # What `make play` starts: the build tree's launcher, the built game and the
 # source tree's assets.
 LAUNCHER=$BUILD/packaging/volamo
 check_run play "$SCALED_SIZE"
 note "classic SDL: 320x240; sdl12-compat: ${FACTOR} times as large with sharp pixels, the same scene"
+
+# The window's factor from the command line; classic SDL has none.
+for PICTURE_SCALE in 2 1; do
+  LAUNCHER_ARGS=(--scale "$PICTURE_SCALE")
+  check_run "scale-$PICTURE_SCALE" "$((SCREEN_W * PICTURE_SCALE))x$((SCREEN_H * PICTURE_SCALE))"
+done
+# shellcheck disable=SC2034 # read by start_launcher (lib.sh)
+PICTURE_SCALE=1 LAUNCHER_ARGS=(--scale 2)
+check_run classic-scale-2 "${SCREEN_W}x$SCREEN_H" VOLAMO_SDL12COMPAT_DIR=
+note "--scale 2: 640x480, --scale 1: 320x240, both sharp; classic SDL: 320x240 whatever the factor"
