@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034 # WAIT_DETAIL and E2E_SCREEN are read by lib.sh
 # Fullscreen as a player meets it: the build tree's launcher (what `make
 # play` starts) in a private Xvfb with openbox managing its windows.
 #
@@ -26,7 +27,6 @@ set -euo pipefail
 RUNTIME=$1 BUILD=$3
 readonly SCREEN_PIXELS_W=${BASH_REMATCH[1]} SCREEN_PIXELS_H=${BASH_REMATCH[2]}
 shift 3
-# shellcheck disable=SC2034 # read by lib.sh
 E2E_SCREEN=${SCREEN_PIXELS_W}x${SCREEN_PIXELS_H}x24
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/lib.sh"
 e2e_init "fullscreen-$RUNTIME-${SCREEN_PIXELS_W}x$SCREEN_PIXELS_H" "$@"
@@ -163,15 +163,26 @@ start_launcher VOLAMO_SDL12COMPAT_DIR=
 find_window
 wait_for 20 "the ${SCREEN_W}x$SCREEN_H window showing the scene" windowed_at 1
 focus_window
-xdotool key F11 key alt+Return
-key_down s
-left_moved_down() { grab && bat_top $LEFT_BAT_X && ((BAT_TOP > BAT_START_Y + 5)); }
-wait_for 15 "the left bat to move down while S is held after F11 and Alt+Enter" left_moved_down
-key_up s
-wait_bat_settled $LEFT_BAT_X
-not_fullscreen "F11 and Alt+Enter"
-keep_frame classic-after-keys
-note "classic: F11 and Alt+Enter changed nothing, the game went on"
+# Each key on its own, so that two toggles cannot cancel out; the bat moves
+# down after the first and up after the second, seen in the same window.
+left_moved() {
+  grab && bat_top "$LEFT_BAT_X" && ((BAT_TOP * $2 > ($1 + 5 * $2) * $2))
+}
+bat_rest=$BAT_START_Y direction=1
+for keys in F11 alt+Return; do
+  xdotool key "$keys"
+  move_key=s
+  ((direction > 0)) || move_key=w
+  key_down $move_key
+  wait_for 15 "the left bat to move with $move_key held after $keys, in the same window" \
+    left_moved "$bat_rest" "$direction"
+  key_up $move_key
+  wait_bat_settled "$LEFT_BAT_X"
+  bat_rest=$SETTLED_TOP direction=$((-direction))
+  not_fullscreen "$keys"
+  keep_frame "classic-after-$keys"
+  note "classic: $keys changed nothing, the game went on (left bat now at $bat_rest)"
+done
 xdotool key Return
 wait_game_exit 20
 ((GAME_STATUS == 0)) || fail "Return ended the game with status $GAME_STATUS, expected 0"

@@ -212,7 +212,7 @@ start_game() {
   GAME_RUN=$((GAME_RUN + 1))
   local sdl_env=(SDL_VIDEODRIVER=x11)
   [[ -z $SDL12_COMPAT_DIR ]] || sdl_env+=("LD_LIBRARY_PATH=$SDL12_COMPAT_DIR")
-  (cd "$ASSETS" && exec env "${sdl_env[@]}" --default-signal=INT "$VOLAMO") \
+  (cd "$ASSETS" && exec env -u VOLAMO_FULLSCREEN "${sdl_env[@]}" --default-signal=INT "$VOLAMO") \
     >"$E2E_DIR/game$GAME_RUN.out" 2>"$E2E_DIR/game$GAME_RUN.err" &
   GAME_PID=$!
   WIN=""
