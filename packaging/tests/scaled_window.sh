@@ -34,6 +34,7 @@ LAUNCHER=$E2E_DIR/moved/bin/volamo
 
 # Every check of lib.sh looks at the game's 320x240 picture; grab reduces a
 # window PICTURE_SCALE times larger to it.
+
 # Runs the launcher (start_launcher, lib.sh) with the settings given, and
 # LAUNCHER_ARGS as its arguments; its window must be $2 and its first drawn
 # screenshot, at the game's size, the starting scene exactly. Ends the game
