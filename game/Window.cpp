@@ -1,5 +1,46 @@
 #include "Window.h"
 
-bool window_handle_event(const SDL_Event&) { return false; }
+#include <cstdlib>
+#include <cstring>
 
-void window_poll() {}
+namespace {
+
+// The key events that belong to the window; Return without Alt is Start.
+bool is_fullscreen_key(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+  const SDL_keysym& key = event.key.keysym;
+  return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT) != 0);
+}
+
+// Toggles the display surface between window and fullscreen, on
+// sdl12-compat only; nothing before a video mode is set.
+void toggle_fullscreen() {
+  if (!window_fullscreen_available()) return;
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (screen) SDL_WM_ToggleFullScreen(screen);
+}
+
+}  // namespace
+
+bool window_fullscreen_available() {
+  const SDL_version* linked = SDL_Linked_Version();
+  return linked && SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
+}
+
+bool window_handle_event(const SDL_Event& event) {
+  if (!is_fullscreen_key(event)) return false;
+  if (event.type == SDL_KEYDOWN) toggle_fullscreen();
+  return true;
+}
+
+void window_poll() {
+  // The launcher's request concerns the game's one video mode, set once at
+  // start-up; once it has been seen the request is done with.
+  static bool start_request_done = false;
+  if (start_request_done) return;
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (!screen) return;
+  start_request_done = true;
+  const char* request = std::getenv(kFullscreenVariable);
+  if (request && std::strcmp(request, "1") == 0 && (screen->flags & SDL_FULLSCREEN) == 0) toggle_fullscreen();
+}

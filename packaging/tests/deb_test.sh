@@ -99,10 +99,10 @@ note "/usr/games/volamo in a window"
   # shellcheck source=launcher_lib.sh
   source "$HERE/launcher_lib.sh"
   LAUNCHER=/usr/games/volamo
-  SCALE=1
+  PICTURE_SCALE=1
   check_run classic "${SCREEN_W}x$SCREEN_H" VOLAMO_SDL12COMPAT_DIR=
-  SCALE=3
-  check_run scaled "$((SCREEN_W * SCALE))x$((SCREEN_H * SCALE))"
+  PICTURE_SCALE=3
+  check_run scaled "$((SCREEN_W * PICTURE_SCALE))x$((SCREEN_H * PICTURE_SCALE))"
 )
 
 note "examples/engine-demo against the installed engine"

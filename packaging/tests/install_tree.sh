@@ -3,8 +3,9 @@
 # its place and equal to its source, nothing pointing back into the build or
 # source tree, a valid desktop entry and pkg-config file, and the launcher's
 # behaviour (working folder, arguments, exit status, where it finds
-# sdl12-compat and the settings it gives it, or classic SDL without them),
-# checked with a stand-in for the game that reports what it was given.
+# sdl12-compat and the settings it gives it, or classic SDL without them, its
+# options and their errors), checked with a stand-in for the game that
+# reports what it was given.
 #
 # Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR BINDIR LIBDIR INCLUDEDIR DATADIR LIBEXECDIR
 #                        SDL12COMPAT_DIR MULTIARCH
@@ -103,7 +104,7 @@ cat >"$P/$LIBEXECDIR/volamo/volamo" <<'EOF_STUB'
 {
   echo "cwd=$(pwd -P)"
   for a in "$@"; do echo "arg=$a"; done
-  env | grep -E '^(LD_LIBRARY_PATH|SDL[A-Z0-9_]*)=' || true
+  env | grep -E '^(LD_LIBRARY_PATH|SDL[A-Z0-9_]*|VOLAMO_FULLSCREEN)=' || true
 } >"$VOLAMO_TEST_REPORT"
 exit 7
 EOF_STUB
@@ -124,7 +125,8 @@ printf '#!/bin/sh\necho "dpkg-query: package libsdl1.2-compat is not installed" 
 chmod +x "$WORK"/dpkg-*/dpkg-query
 ln -s "$LAUNCHER" "$WORK/path/volamo"  # as if linked onto PATH from another tree
 DATA=$P/$DATADIR/volamo
-SCALED="SDL12COMPAT_WINDOW_SCALING=3|SDL12COMPAT_SCALE_METHOD=nearest"
+PADS="SDL12COMPAT_USE_GAME_CONTROLLERS=1"
+SCALED="SDL12COMPAT_WINDOW_SCALING=3|SDL12COMPAT_SCALE_METHOD=nearest|$PADS"
 # What the launcher gives the game when it finds no sdl12-compat of its own
 # through dpkg: this machine's, in the known place, or classic SDL.
 if [[ -e $KNOWN_COMPAT/libSDL-1.2.so.0 ]]; then
@@ -152,8 +154,24 @@ $want"
 
 run_case "compat named" "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
   "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|$SCALED"
-run_case "arguments passed on" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER 'two words' '' -x" \
-  "cwd=$DATA|arg=two words|arg=|arg=-x"
+# The launcher's options: none reaches the game, which takes none.
+run_case "fullscreen asked for" "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER --fullscreen" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|$SCALED|VOLAMO_FULLSCREEN=1"
+run_case "fullscreen asked for on classic SDL" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER --fullscreen" \
+  "cwd=$DATA|VOLAMO_FULLSCREEN=1"
+run_case "fullscreen only on request" "VOLAMO_FULLSCREEN=1 VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|$SCALED"
+for n in 1 2 8; do
+  run_case "scale $n" "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER --scale $n" \
+    "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=$n|SDL12COMPAT_SCALE_METHOD=nearest|$PADS"
+done
+run_case "scale and fullscreen in either order" \
+  "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER --scale 5 --fullscreen" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=5|SDL12COMPAT_SCALE_METHOD=nearest|$PADS|VOLAMO_FULLSCREEN=1"
+run_case "the option beats sdl12-compat's scaling setting" \
+  "SDL12COMPAT_WINDOW_SCALING=7 VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER --scale 2" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=nearest|$PADS"
+run_case "scale on classic SDL" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER --scale 2" "cwd=$DATA"
 run_case "compat switched off" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" "cwd=$DATA"
 run_case "compat folder without the library" "VOLAMO_SDL12COMPAT_DIR=$WORK/empty $LAUNCHER" "cwd=$DATA"
 run_case "library path kept behind compat" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
@@ -161,8 +179,8 @@ run_case "library path kept behind compat" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL1
 run_case "classic keeps the library path" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" \
   "cwd=$DATA|LD_LIBRARY_PATH=/opt/lib"
 run_case "sdl12-compat's own settings win" \
-  "SDL12COMPAT_WINDOW_SCALING=2 SDL12COMPAT_SCALE_METHOD=linear VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
-  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=linear"
+  "SDL12COMPAT_WINDOW_SCALING=2 SDL12COMPAT_SCALE_METHOD=linear SDL12COMPAT_USE_GAME_CONTROLLERS=0 VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=linear|SDL12COMPAT_USE_GAME_CONTROLLERS=0"
 run_case "where dpkg put it" "PATH=$WORK/dpkg-fake:\$PATH $LAUNCHER" "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|$SCALED"
 if [[ -n $MULTIARCH ]]; then
   run_case "dpkg's copy for another architecture" "PATH=$WORK/dpkg-foreign:\$PATH $LAUNCHER" "$ON_KNOWN"
@@ -172,6 +190,39 @@ run_case "through a link on PATH" "PATH=$WORK/path:\$PATH VOLAMO_SDL12COMPAT_DIR
 run_case "by a relative path" "VOLAMO_SDL12COMPAT_DIR= ../moved/$BINDIR/volamo" "cwd=$DATA"
 # This machine as it is: libsdl1.2-compat is among the test packages.
 run_case "this machine's sdl12-compat" "$LAUNCHER" "$ON_KNOWN"
+
+# Wrong use: the usage line on standard error, status 2, the game not
+# started. --help: the usage on standard output, status 0.
+USAGE='usage: volamo [--fullscreen] [--scale N] [--help]'
+# name | arguments (eval'd) | status | the stream holding the usage line
+while IFS='|' read -r name arguments want_status stream; do
+  rm -f "$REPORT"
+  status=0
+  eval "VOLAMO_TEST_REPORT=$REPORT \"\$LAUNCHER\" $arguments" >"$WORK/out" 2>"$WORK/err" || status=$?
+  [[ $status -eq $want_status ]] || fail "$name: launcher exited $status, not $want_status"
+  [[ ! -e $REPORT ]] || fail "$name: the game was started"
+  other=err
+  [[ $stream == out ]] || other=out
+  grep -qxF "$USAGE" "$WORK/$stream" || fail "$name: no usage line on std$stream: $(cat "$WORK/$stream")"
+  [[ $stream == out ]] || [[ $(grep -c . "$WORK/err") -le 2 ]] || fail "$name: more than a reason and the usage line on stderr"
+  [[ ! -s $WORK/$other ]] || fail "$name: std$other is not empty: $(cat "$WORK/$other")"
+done <<'EOF_USAGE'
+help|--help|0|out
+help after an option|--scale 2 --help|0|out
+unknown option|-x|2|err
+unknown long option|--windowed|2|err
+an argument|'two words'|2|err
+an empty argument|''|2|err
+scale 0|--scale 0|2|err
+scale 9|--scale 9|2|err
+scale not a number|--scale x|2|err
+scale with a sign|--scale +2|2|err
+scale of two digits|--scale 02|2|err
+scale empty|--scale ''|2|err
+scale without a value|--scale|2|err
+scale value is an option|--scale --fullscreen|2|err
+bad option after good ones|--fullscreen --scale 2 -x|2|err
+EOF_USAGE
 
 # Without its game program the launcher says so and fails.
 rm "$P/$LIBEXECDIR/volamo/volamo"

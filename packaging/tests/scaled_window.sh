@@ -7,7 +7,8 @@
 # both bats where they start, pixel for pixel from the assets. With
 # sdl12-compat switched off (classic SDL) the window is 320x240 and its first
 # screenshot is that same scene. The build tree's launcher (`make play`)
-# gives the scaled window too. Every run ends with Escape and status 0.
+# gives the scaled window too, and its --scale option other factors (1 and 2;
+# on classic SDL it changes nothing). Every run ends with Escape and status 0.
 #
 # Usage: scaled_window.sh CMAKE BUILD_DIR SDL12COMPAT_DIR VOLAMO ASSETS_DIR FRAME_PROBE WM_CLOSE
 # (the last four as the scripts in tests/e2e take them). The build is
@@ -36,12 +37,22 @@ LAUNCHER=$E2E_DIR/moved/bin/volamo
 source "$(dirname "${BASH_SOURCE[0]}")/launcher_lib.sh"
 
 SCALED_SIZE=$((SCREEN_W * FACTOR))x$((SCREEN_H * FACTOR))
-SCALE=1
+PICTURE_SCALE=1
 check_run classic "${SCREEN_W}x$SCREEN_H" VOLAMO_SDL12COMPAT_DIR=
-SCALE=$FACTOR
+PICTURE_SCALE=$FACTOR
 check_run scaled "$SCALED_SIZE"
 # What `make play` starts: the build tree's launcher, the built game and the
 # source tree's assets.
 LAUNCHER=$BUILD/packaging/volamo
 check_run play "$SCALED_SIZE"
 note "classic SDL: 320x240; sdl12-compat: ${FACTOR} times as large with sharp pixels, the same scene"
+
+# The window's factor from the command line; classic SDL has none.
+for PICTURE_SCALE in 2 1; do
+  LAUNCHER_ARGS=(--scale "$PICTURE_SCALE")
+  check_run "scale-$PICTURE_SCALE" "$((SCREEN_W * PICTURE_SCALE))x$((SCREEN_H * PICTURE_SCALE))"
+done
+# shellcheck disable=SC2034 # read by start_launcher (lib.sh)
+PICTURE_SCALE=1 LAUNCHER_ARGS=(--scale 2)
+check_run classic-scale-2 "${SCREEN_W}x$SCREEN_H" VOLAMO_SDL12COMPAT_DIR=
+note "--scale 2: 640x480, --scale 1: 320x240, both sharp; classic SDL: 320x240 whatever the factor"

@@ -19,9 +19,12 @@ readonly GLYPH=16  # glyph cells are 16x16 in a 16x16 grid
 
 E2E_DIR=""
 XVFB_PID=""
+OPENBOX_PID=""
 GAME_PID=""
 GAME_RUN=0
 HELD_KEYS=()
+LAUNCHER=""
+LAUNCHER_ARGS=()
 FRAME=""
 FRAME_NO=0
 PREV_FRAME=""
@@ -102,6 +105,10 @@ e2e_cleanup() {
     kill -KILL "$GAME_PID" 2>/dev/null
     wait "$GAME_PID" 2>/dev/null
   fi
+  if [[ -n $OPENBOX_PID ]]; then
+    kill -TERM "$OPENBOX_PID" 2>/dev/null
+    wait "$OPENBOX_PID" 2>/dev/null
+  fi
   if [[ -n $XVFB_PID ]]; then
     kill -TERM "$XVFB_PID" 2>/dev/null
     local i
@@ -169,6 +176,33 @@ xvfb_ready() {
   [[ -s $E2E_DIR/display ]]
 }
 
+# Starts openbox, a window manager, in this run's X server (fullscreen is
+# the window manager's to give), and waits until it manages windows: then
+# the root window names openbox's check window, and that one is "Openbox".
+# Its settings and cache folders are the run's own.
+start_openbox() {
+  command -v openbox >/dev/null || fail "openbox is not installed"
+  mkdir -p "$E2E_DIR/xdg"
+  XDG_CONFIG_HOME=$E2E_DIR/xdg XDG_CACHE_HOME=$E2E_DIR/xdg XDG_DATA_HOME=$E2E_DIR/xdg \
+    openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+  OPENBOX_PID=$!
+  wait_for 30 "openbox to manage windows (log: $E2E_DIR/openbox.log)" openbox_ready
+  note "openbox running (pid $OPENBOX_PID)"
+}
+
+openbox_ready() {
+  kill -0 "$OPENBOX_PID" 2>/dev/null || fail "openbox exited: $(cat "$E2E_DIR/openbox.log")"
+  local check
+  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+  [[ $check =~ (0x[0-9a-f]+)$ ]] || return 1
+  [[ $(xprop -id "${BASH_REMATCH[1]}" -notype _NET_WM_NAME 2>/dev/null) == *'"Openbox"' ]]
+}
+
+# The size of the window $1 as "WxH".
+window_size() {
+  xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
+}
+
 # Starts the game from the assets folder. SDL is held to its X11 driver, so
 # a display it cannot open fails the start instead of falling back to a text
 # console driver; no audio driver is forced (without a sound device SDL's
@@ -178,11 +212,26 @@ start_game() {
   GAME_RUN=$((GAME_RUN + 1))
   local sdl_env=(SDL_VIDEODRIVER=x11)
   [[ -z $SDL12_COMPAT_DIR ]] || sdl_env+=("LD_LIBRARY_PATH=$SDL12_COMPAT_DIR")
-  (cd "$ASSETS" && exec env "${sdl_env[@]}" --default-signal=INT "$VOLAMO") \
+  (cd "$ASSETS" && exec env -u VOLAMO_FULLSCREEN "${sdl_env[@]}" --default-signal=INT "$VOLAMO") \
     >"$E2E_DIR/game$GAME_RUN.out" 2>"$E2E_DIR/game$GAME_RUN.err" &
   GAME_PID=$!
   WIN=""
   note "game run $GAME_RUN started (pid $GAME_PID)"
+}
+
+# Starts the launcher LAUNCHER with the arguments LAUNCHER_ARGS (an array,
+# may be empty) and the settings given as NAME=VALUE words, with nothing of
+# SDL's, sdl12-compat's or the launcher's own settings from this
+# environment; the X11 driver is demanded as in start_game.
+start_launcher() {
+  GAME_RUN=$((GAME_RUN + 1))
+  env --default-signal=INT -u LD_LIBRARY_PATH -u VOLAMO_SDL12COMPAT_DIR -u VOLAMO_FULLSCREEN \
+    -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD -u SDL12COMPAT_USE_GAME_CONTROLLERS \
+    SDL_VIDEODRIVER=x11 "$@" "$LAUNCHER" "${LAUNCHER_ARGS[@]}" \
+    >"$E2E_DIR/game$GAME_RUN.out" 2>"$E2E_DIR/game$GAME_RUN.err" &
+  GAME_PID=$!
+  WIN=""
+  note "launcher run $GAME_RUN started (pid $GAME_PID): ${*:-no settings} ${LAUNCHER_ARGS[*]:-no arguments}"
 }
 
 game_exited() {
@@ -263,6 +312,13 @@ key_up() {
   HELD_KEYS=("${kept[@]}")
 }
 
+# Where the game's 320x240 picture lies in its window, in window pixels:
+# its top-left corner and how many times larger it is shown. A window that
+# is larger than the picture (scaled, or fullscreen with bars) is kept as
+# WINDOW_FRAME by grab, and FRAME is the picture reduced to 320x240 by
+# taking one pixel of each PICTURE_SCALE x PICTURE_SCALE block.
+PICTURE_X=0 PICTURE_Y=0 PICTURE_SCALE=1
+
 # Takes a screenshot into FRAME (the previous one stays in PREV_FRAME) and
 # records its time in FRAME_MS. Only the last 40 polled frames are kept.
 grab() {
@@ -274,6 +330,27 @@ grab() {
   now_ms
   FRAME_MS=$NOW_MS
   rm -f "$(printf '%s/frames/%05d.ppm' "$E2E_DIR" $((FRAME_NO - 40)))"
+  ((PICTURE_SCALE > 1 || PICTURE_X > 0 || PICTURE_Y > 0)) || return 0
+  WINDOW_FRAME=$E2E_DIR/window.ppm
+  mv "$FRAME" "$WINDOW_FRAME"
+  "$CONVERT" "$WINDOW_FRAME" -crop "$(picture_geometry)" +repage -sample "${SCREEN_W}x${SCREEN_H}" \
+    -depth 8 "ppm:$FRAME" || fail "convert cannot reduce $WINDOW_FRAME"
+}
+
+# The picture's place in the window as ImageMagick's WxH+X+Y.
+picture_geometry() {
+  echo "$((SCREEN_W * PICTURE_SCALE))x$((SCREEN_H * PICTURE_SCALE))+$PICTURE_X+$PICTURE_Y"
+}
+
+# True when the picture in WINDOW_FRAME is FRAME with each pixel repeated
+# PICTURE_SCALE x PICTURE_SCALE times: sharp squares, no blended edges.
+picture_sharp() {
+  local area=$E2E_DIR/picture-area.ppm enlarged=$E2E_DIR/picture-enlarged.ppm
+  "$CONVERT" "$WINDOW_FRAME" -crop "$(picture_geometry)" +repage -depth 8 "ppm:$area" ||
+    fail "convert cannot cut the picture out of $WINDOW_FRAME"
+  "$CONVERT" "$FRAME" -sample "$((SCREEN_W * PICTURE_SCALE))x$((SCREEN_H * PICTURE_SCALE))" \
+    -depth 8 "ppm:$enlarged" || fail "convert cannot enlarge $FRAME"
+  frames_equal "$area" "$enlarged"
 }
 
 # Saves the current frame under a name; failed runs keep it as NAME.png.

@@ -1,0 +1,168 @@
+// The desktop window layer: which keys it claims, which of them toggle
+// fullscreen, and that toggling is only ever asked of sdl12-compat. The
+// toggle itself is counted through a link-time wrap of
+// SDL_WM_ToggleFullScreen, so the checks hold on classic SDL too, where the
+// dummy driver could not show a toggle.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "Display.h"
+#include "Events.h"
+#include "Game.h"
+#include "Pad.h"
+#include "PadButtons.h"
+#include "TestClock.h"
+#include "Window.h"
+#include "WorkingDirectory.h"
+
+namespace {
+
+int toggle_calls = 0;
+SDL_Surface* toggled_surface = nullptr;
+
+SDL_Event key(Uint8 type, SDLKey sym, SDLMod mod = KMOD_NONE) {
+  SDL_Event e = test_events::key(type, sym);
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+}  // namespace
+
+extern "C" int __real_SDL_WM_ToggleFullScreen(SDL_Surface* surface);
+extern "C" int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface* surface) {
+  ++toggle_calls;
+  toggled_surface = surface;
+  return __real_SDL_WM_ToggleFullScreen(surface);
+}
+
+namespace {
+
+struct KeyCase {
+  const char* name;
+  SDL_Event event;
+  bool claimed;  // the game sees nothing for it
+  bool toggles;  // asks for fullscreen (on sdl12-compat)
+};
+
+const KeyCase kKeyCases[] = {
+    {"F11Down", key(SDL_KEYDOWN, SDLK_F11), true, true},
+    {"F11Up", key(SDL_KEYUP, SDLK_F11), true, false},
+    {"F11WithShiftDown", key(SDL_KEYDOWN, SDLK_F11, KMOD_LSHIFT), true, true},
+    {"ReturnLeftAltDown", key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), true, true},
+    {"ReturnRightAltDown", key(SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT), true, true},
+    {"ReturnBothAltsDown", key(SDL_KEYDOWN, SDLK_RETURN, SDLMod(KMOD_LALT | KMOD_RALT)), true, true},
+    {"ReturnAltWithNumLockDown", key(SDL_KEYDOWN, SDLK_RETURN, SDLMod(KMOD_LALT | KMOD_NUM)), true, true},
+    {"ReturnAltUp", key(SDL_KEYUP, SDLK_RETURN, KMOD_LALT), true, false},
+    {"ReturnAloneDown", key(SDL_KEYDOWN, SDLK_RETURN), false, false},
+    {"ReturnAloneUp", key(SDL_KEYUP, SDLK_RETURN), false, false},
+    {"ReturnWithCtrlDown", key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LCTRL), false, false},
+    {"ReturnWithNumLockDown", key(SDL_KEYDOWN, SDLK_RETURN, KMOD_NUM), false, false},
+    {"KeypadEnterAltDown", key(SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_LALT), false, false},
+    {"F10Down", key(SDL_KEYDOWN, SDLK_F10), false, false},
+    {"F12Down", key(SDL_KEYDOWN, SDLK_F12), false, false},
+    {"EscapeAltDown", key(SDL_KEYDOWN, SDLK_ESCAPE, KMOD_LALT), false, false},
+    {"WAltDown", key(SDL_KEYDOWN, SDLK_w, KMOD_LALT), false, false},
+    {"AltAloneDown", key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), false, false},
+    {"StartButtonDown", test_events::joy_button(SDL_JOYBUTTONDOWN, pad::kStart), false, false},
+};
+
+class WindowKeys : public ::testing::TestWithParam<KeyCase> {
+ protected:
+  void SetUp() override { toggle_calls = 0; }
+};
+
+// With a window open, on the runtime the test runs on.
+TEST_P(WindowKeys, ClaimsAndTogglesOnlyTheFullscreenKeys) {
+  Display display(32);
+  ASSERT_TRUE(display.screen());
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(window_handle_event(c.event), c.claimed);
+  const bool expect_toggle = c.toggles && window_fullscreen_available();
+  EXPECT_EQ(toggle_calls, expect_toggle ? 1 : 0);
+  if (expect_toggle) {
+    EXPECT_EQ(toggled_surface, display.screen());
+    EXPECT_NE(display.screen()->flags & SDL_FULLSCREEN, 0u) << "sdl12-compat did not go fullscreen";
+  } else {
+    EXPECT_EQ(display.screen()->flags & SDL_FULLSCREEN, 0u);
+  }
+}
+
+// Before a video mode is set the keys are still the window's, with nothing
+// to toggle.
+TEST_P(WindowKeys, ClaimsTheSameKeysWithoutAWindow) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(window_handle_event(c.event), c.claimed);
+  EXPECT_EQ(toggle_calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowKeys, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Window, FullscreenIsOnlyAskedOfSdl12Compat) {
+  const SDL_version* linked = SDL_Linked_Version();
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(window_fullscreen_available(), linked->patch >= 50);
+}
+
+TEST(Window, SecondPressGivesTheWindowBack) {
+  if (!window_fullscreen_available()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
+  Display display(32);
+  ASSERT_TRUE(display.screen());
+  toggle_calls = 0;
+  const SDL_Event f11_down = key(SDL_KEYDOWN, SDLK_F11);
+  const SDL_Event alt_return = key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+  ASSERT_TRUE(window_handle_event(f11_down));
+  EXPECT_NE(display.screen()->flags & SDL_FULLSCREEN, 0u);
+  ASSERT_TRUE(window_handle_event(alt_return));
+  EXPECT_EQ(display.screen()->flags & SDL_FULLSCREEN, 0u);
+  EXPECT_EQ(toggle_calls, 2);
+  // The game keeps drawing to the surface it was given.
+  EXPECT_EQ(SDL_GetVideoSurface(), display.screen());
+}
+
+// Through the pad layer and the game: Alt+Enter changes nothing in play,
+// and Return alone is still Start.
+class WindowInGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(start_dir_.path().empty());
+    ASSERT_EQ(chdir(VOLAMO_ASSETS_DIR), 0);
+    test_clock::set(10000);
+    game_ = std::make_unique<game::Game>(32);
+    ASSERT_TRUE(game_->start()) << game_->error();
+  }
+  void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
+
+  std::unique_ptr<game::Game> game_;
+  SavedWorkingDirectory start_dir_;
+};
+
+TEST_F(WindowInGame, AltEnterDoesNotReachTheGameAsStart) {
+  push(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT));
+  push(key(SDL_KEYUP, SDLK_RETURN, KMOD_LALT));
+  push(key(SDL_KEYDOWN, SDLK_F11));
+  push(key(SDL_KEYUP, SDLK_F11));
+  for (int i = 0; i < 8; ++i) game_->pass();
+  EXPECT_TRUE(game_->running());
+  EXPECT_EQ(game_->screen(), SDL_GetVideoSurface());
+
+  push(key(SDL_KEYDOWN, SDLK_RETURN));
+  game_->pass();
+  EXPECT_FALSE(game_->running());
+}
+
+TEST_F(WindowInGame, PadLayerHandsTheGameNothingForAWindowKey) {
+  push(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT));
+  push(key(SDL_KEYDOWN, SDLK_RETURN));
+  SDL_Event event{};
+  EXPECT_FALSE(pad_poll_event(&event));
+  ASSERT_TRUE(pad_poll_event(&event));
+  EXPECT_EQ(event.type, SDL_JOYBUTTONDOWN);
+  EXPECT_EQ(event.jbutton.button, pad::kStart);
+}
+
+}  // namespace
