@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 PLAY_PKGS = cmake make g++ libsdl1.2-dev
 TEST_PKGS = $(PLAY_PKGS) libgtest-dev libsdl1.2-compat xvfb xdotool x11-utils libx11-dev imagemagick \
-            libfreetype-dev ttf-bitstream-vera
+            libfreetype-dev ttf-bitstream-vera libsdl2-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
