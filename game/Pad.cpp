@@ -1,8 +1,5 @@
 #include "Pad.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "Window.h"
 
 #if VOLAMO_DESKTOP_PADS
@@ -12,6 +9,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 #endif
 
