@@ -11,9 +11,11 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # libsdl1.2-compat is the runtime the game plays on, beside the classic SDL
 # it is built against: the 960x720 window, fullscreen and gamepads need it.
 PLAY_PKGS = cmake make g++ libsdl1.2-dev libsdl1.2-compat
-# openbox: the window manager the fullscreen tests run in their own Xvfb.
+# openbox: the window manager the fullscreen tests run in their own Xvfb;
+# libsdl2-dev: the stand-in gamepads of the window tests.
 TEST_PKGS = $(PLAY_PKGS) libgtest-dev xvfb xdotool x11-utils libx11-dev imagemagick \
-            libfreetype-dev ttf-bitstream-vera openbox
+            libfreetype-dev ttf-bitstream-vera openbox \
+            libsdl2-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -10,6 +10,8 @@
 #         -DVOLAMO_ARMEL_SYSROOT=$PWD/build-armel/sysroot
 
 set(CMAKE_SYSTEM_NAME Linux)
+# The handheld's joystick 0 already sends the buttons the game reads.
+set(VOLAMO_DESKTOP_PADS OFF CACHE BOOL "Translate desktop gamepads into the handheld's buttons")
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)

@@ -32,7 +32,7 @@ bool Game::start() {
   // Audio is started but never used (SDL still starts without a sound device).
   if (SDL_Init(kSdlSubsystems) != 0) return fail("cannot start SDL");
   sdl_started_ = true;
-  SDL_JoystickOpen(0);  // a missing pad is no failure; its events come through the queue
+  pad_open();  // a missing pad is no failure; the pad layer reads what is there
   SDL_ShowCursor(0);
   SDL_WM_SetCaption("Volamo", "Volamo");
   screen_ = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp_, 0);

@@ -1,5 +1,6 @@
 // The handheld's pad as SDL sees it: joystick 0 with fixed button numbers,
-// and the desktop keys that stand in for those buttons.
+// the desktop keys that stand in for those buttons, and the desktop gamepads'
+// layouts that the pad layer turns into them.
 #pragma once
 #include <SDL.h>
 
@@ -24,4 +25,30 @@ constexpr KeyBinding kKeyBindings[] = {
     {SDLK_PAGEUP, kL},   {SDLK_PAGEDOWN, kR},  {SDLK_ESCAPE, kStart}, {SDLK_RETURN, kStart},
 };
 
+// Desktop gamepads. At most two are opened: pad 0 plays the left bat, pad 1
+// the right bat; a single pad plays both, as the handheld is shared.
+namespace desktop {
+
+constexpr int kMaxPads = 2;
+
+// Game-controller layout: every pad in SDL 2's controller database, as
+// sdl12-compat presents it with SDL12COMPAT_USE_GAME_CONTROLLERS=1.
+constexpr Uint8 kButtonA = 0;  // a single pad's right bat down
+constexpr Uint8 kButtonB = 1;
+constexpr Uint8 kButtonX = 2;
+constexpr Uint8 kButtonY = 3;  // a single pad's right bat up
+constexpr Uint8 kButtonBack = 4;
+constexpr Uint8 kButtonGuide = 5;
+constexpr Uint8 kButtonStart = 6;
+constexpr Uint8 kButtonDpadUp = 11;
+constexpr Uint8 kButtonDpadDown = 12;
+constexpr int kAxisLeftY = 1;   // also the raw layout's common vertical axis
+constexpr int kAxisRightY = 3;  // a single pad's right bat
+constexpr int kAxesRead = 4;    // axes 0..3 are all a layout names
+
+// A stick moves a bat only when its axis is more than this far from centre
+// (axis values run from -32768 to 32767; negative is up).
+constexpr int kStickDeadZone = 8000;
+
+}  // namespace desktop
 }  // namespace pad

@@ -25,6 +25,7 @@ GAME_RUN=0
 HELD_KEYS=()
 LAUNCHER=""
 LAUNCHER_ARGS=()
+GAME_ENV=()  # more NAME=VALUE settings for the game's next start
 FRAME=""
 FRAME_NO=0
 PREV_FRAME=""
@@ -212,6 +213,7 @@ start_game() {
   GAME_RUN=$((GAME_RUN + 1))
   local sdl_env=(SDL_VIDEODRIVER=x11)
   [[ -z $SDL12_COMPAT_DIR ]] || sdl_env+=("LD_LIBRARY_PATH=$SDL12_COMPAT_DIR")
+  sdl_env+=("${GAME_ENV[@]}")
   (cd "$ASSETS" && exec env -u VOLAMO_FULLSCREEN "${sdl_env[@]}" --default-signal=INT "$VOLAMO") \
     >"$E2E_DIR/game$GAME_RUN.out" 2>"$E2E_DIR/game$GAME_RUN.err" &
   GAME_PID=$!

@@ -1,0 +1,373 @@
+// The pad layer: desktop gamepads as the handheld's buttons (what each
+// layout's buttons, hats and sticks hold, one pad or two, unplugging), its
+// polling (floods, turns, empty queues, events it leaves alone), and the
+// handheld build, which passes joystick 0's raw events on unchanged.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Display.h"
+#include "Events.h"
+#include "Pad.h"
+#include "PadButtons.h"
+
+#if VOLAMO_DESKTOP_PADS
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+namespace {
+
+SDL_Event down(Uint8 number) { return test_events::joy_button(SDL_JOYBUTTONDOWN, number); }
+SDL_Event up(Uint8 number) { return test_events::joy_button(SDL_JOYBUTTONUP, number); }
+
+SDL_Event axis_motion(Uint8 which, Uint8 axis, Sint16 value) {
+  SDL_Event e{};
+  e.type = SDL_JOYAXISMOTION;
+  e.jaxis.type = SDL_JOYAXISMOTION;
+  e.jaxis.which = which;
+  e.jaxis.axis = axis;
+  e.jaxis.value = value;
+  return e;
+}
+
+// A mouse motion whose bytes, read as a key event, name SDLK_w.
+SDL_Event mouse_motion_like_w() {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.type = SDL_MOUSEMOTION;
+  e.motion.x = 17;
+  e.motion.y = 9;
+  e.motion.xrel = SDLK_w;
+  return e;
+}
+
+// "down 4", "up 15", or the type of an event that is no button.
+std::string describe(const SDL_Event& e) {
+  if (e.type == SDL_JOYBUTTONDOWN) return "down " + std::to_string(e.jbutton.button);
+  if (e.type == SDL_JOYBUTTONUP) return "up " + std::to_string(e.jbutton.button);
+  return "type " + std::to_string(e.type);
+}
+
+// Everything the layer hands on until it has nothing more, one poll each.
+std::vector<std::string> poll_all() {
+  std::vector<std::string> out;
+  SDL_Event e;
+  for (int i = 0; i < 40 && pad_poll_event(&e); ++i) out.push_back(describe(e));
+  return out;
+}
+
+using Events = std::vector<std::string>;
+
+}  // namespace
+
+#if VOLAMO_DESKTOP_PADS
+
+namespace {
+
+using pad::desktop::Layout;
+using pad::desktop::PadState;
+namespace d = pad::desktop;
+
+constexpr Uint32 bit(Uint8 button) { return Uint32{1} << button; }
+
+PadState buttons(std::initializer_list<Uint8> raw) {
+  PadState s;
+  for (Uint8 b : raw) s.buttons |= bit(b);
+  return s;
+}
+PadState axis(int number, int value) {
+  PadState s;
+  s.axes[number] = static_cast<Sint16>(value);
+  return s;
+}
+PadState hat(Uint8 value) {
+  PadState s;
+  s.hat = value;
+  return s;
+}
+PadState unplugged(PadState s) {
+  s.present = false;
+  return s;
+}
+
+// Stands in for SDL's joysticks: the test sets each pad's state.
+class FakePads : public d::PadSource {
+ public:
+  FakePads(int count, Layout layout) : pads(static_cast<size_t>(count)), layout_(layout) {}
+  int count() override { return static_cast<int>(pads.size()); }
+  Layout layout() override { return layout_; }
+  PadState read(int index) override { return pads[static_cast<size_t>(index)]; }
+  std::vector<PadState> pads;
+
+ private:
+  Layout layout_;
+};
+
+}  // namespace
+
+// What one pad's inputs hold, by layout, pad number and number of pads.
+TEST(DesktopPads, HeldButtonsTable) {
+  const Layout C = Layout::kController, R = Layout::kRaw;
+  const int dz = d::kStickDeadZone;
+  const Uint32 none = 0, up = bit(pad::kStickUp), dn = bit(pad::kStickDown), x = bit(pad::kX),
+               y = bit(pad::kY), start = bit(pad::kStart);
+  const struct {
+    const char* name;
+    PadState state;
+    int index, count;
+    Layout layout;
+    Uint32 held;
+  } cases[] = {
+      {"at rest", PadState{}, 0, 2, C, none},
+      {"D-pad up, pad 0", buttons({d::kButtonDpadUp}), 0, 2, C, up},
+      {"D-pad down, pad 0", buttons({d::kButtonDpadDown}), 0, 1, C, dn},
+      {"D-pad up, pad 1", buttons({d::kButtonDpadUp}), 1, 2, C, x},
+      {"D-pad down, pad 1", buttons({d::kButtonDpadDown}), 1, 2, C, y},
+      {"hat up, pad 0", hat(SDL_HAT_UP), 0, 2, R, up},
+      {"hat down-left, pad 0", hat(SDL_HAT_LEFTDOWN), 0, 1, R, dn},
+      {"hat up-right, pad 1", hat(SDL_HAT_RIGHTUP), 1, 2, R, x},
+      {"hat down, pad 1", hat(SDL_HAT_DOWN), 1, 2, R, y},
+      {"hat sideways", hat(SDL_HAT_LEFT), 0, 2, R, none},
+      {"stick at the dead zone's top edge", axis(d::kAxisLeftY, -dz), 0, 2, C, none},
+      {"stick just past it", axis(d::kAxisLeftY, -dz - 1), 0, 2, C, up},
+      {"stick at the bottom edge", axis(d::kAxisLeftY, dz), 0, 2, C, none},
+      {"stick just below it", axis(d::kAxisLeftY, dz + 1), 0, 2, R, dn},
+      {"stick fully up, pad 1", axis(d::kAxisLeftY, -32768), 1, 2, R, x},
+      {"stick fully down, pad 1", axis(d::kAxisLeftY, 32767), 1, 2, C, y},
+      {"stick resting off centre", axis(d::kAxisLeftY, 3000), 0, 1, C, none},
+      {"horizontal stick", axis(0, -32768), 0, 1, C, none},
+      // A single pad is shared: Y/A and the right stick play the right bat.
+      {"one pad: Y", buttons({d::kButtonY}), 0, 1, C, x},
+      {"one pad: A", buttons({d::kButtonA}), 0, 1, C, y},
+      {"one pad: right stick up", axis(d::kAxisRightY, -dz - 1), 0, 1, C, x},
+      {"one pad: right stick down", axis(d::kAxisRightY, dz + 1), 0, 1, C, y},
+      {"one pad: right stick in the dead zone", axis(d::kAxisRightY, dz), 0, 1, C, none},
+      {"one pad: both bats", buttons({d::kButtonDpadUp, d::kButtonA}), 0, 1, C, up | y},
+      {"two pads: pad 0's Y and A", buttons({d::kButtonY, d::kButtonA}), 0, 2, C, none},
+      {"two pads: pad 0's right stick", axis(d::kAxisRightY, 32767), 0, 2, C, none},
+      {"two pads: pad 1's Y and A", buttons({d::kButtonY, d::kButtonA}), 1, 2, C, none},
+      // Start on any pad; every other button does nothing.
+      {"Start, one pad", buttons({d::kButtonStart}), 0, 1, C, start},
+      {"Start, pad 0 of 2", buttons({d::kButtonStart}), 0, 2, C, start},
+      {"Start, pad 1 of 2", buttons({d::kButtonStart}), 1, 2, C, start},
+      {"Guide, Back, B, X, shoulders",
+       buttons({d::kButtonGuide, d::kButtonBack, d::kButtonB, d::kButtonX, 7, 8, 9, 10, 13, 14, 31}), 0,
+       1, C, none},
+      // Raw numbers are the pad's own: no button means anything, not even
+      // the handheld's Start (8) or stick (0, 4).
+      {"raw: every button", buttons({0, 1, 4, 5, 6, 8, 11, 12, 14, 15, 31}), 0, 1, R, none},
+      {"raw: right stick, one pad", axis(d::kAxisRightY, 32767), 0, 1, R, none},
+      {"unplugged", unplugged(buttons({d::kButtonStart, d::kButtonDpadUp})), 0, 2, C, none},
+      {"unplugged stick", unplugged(axis(d::kAxisLeftY, 32767)), 1, 2, R, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(d::held_buttons(c.state, c.index, c.count, c.layout), c.held);
+  }
+}
+
+// The layer's polls with stand-in pads, on a headless display for the queue.
+class PadLayerPolls : public ::testing::Test {
+ protected:
+  void SetUp() override { pad_open(); }
+  void TearDown() override { d::set_source(nullptr); }
+  void use(FakePads& pads) { d::set_source(&pads); }
+  static bool push(SDL_Event e) { return SDL_PushEvent(&e) == 0; }
+  Display display_{32};
+};
+
+TEST_F(PadLayerPolls, PadChangesBecomeTheHandheldsButtonsOnePerPoll) {
+  FakePads two(2, Layout::kController);
+  use(two);
+  EXPECT_EQ(poll_all(), Events{});
+  two.pads[0] = axis(d::kAxisLeftY, 20000);
+  two.pads[1] = buttons({d::kButtonDpadUp, d::kButtonStart});
+  EXPECT_EQ(poll_all(), (Events{"down 4", "down 8", "down 14"}));
+  // Both held the same way: nothing new. Then the stick crosses to up in
+  // one poll: its release comes before the new press.
+  two.pads[0].buttons = bit(d::kButtonDpadDown);
+  EXPECT_EQ(poll_all(), Events{});
+  two.pads[0] = axis(d::kAxisLeftY, -20000);
+  EXPECT_EQ(poll_all(), (Events{"up 4", "down 0"}));
+  two.pads[0] = PadState{};
+  two.pads[1] = PadState{};
+  EXPECT_EQ(poll_all(), (Events{"up 0", "up 8", "up 14"}));
+}
+
+TEST_F(PadLayerPolls, StartOnEitherPadHoldsStartUntilBothLetGo) {
+  FakePads two(2, Layout::kController);
+  use(two);
+  two.pads[0] = buttons({d::kButtonStart});
+  two.pads[1] = buttons({d::kButtonStart, d::kButtonGuide});
+  EXPECT_EQ(poll_all(), Events{"down 8"});
+  two.pads[0] = PadState{};
+  EXPECT_EQ(poll_all(), Events{});
+  two.pads[1] = PadState{};
+  EXPECT_EQ(poll_all(), Events{"up 8"});
+}
+
+// The pads' own events never reach the control table: a desktop pad's raw
+// button 8 (often Guide) is no Start, and its axis events are used up.
+TEST_F(PadLayerPolls, PadEventsAreUsedUpNotHandedOn) {
+  FakePads one(1, Layout::kRaw);
+  use(one);
+  ASSERT_TRUE(push(down(pad::kStart)));
+  ASSERT_TRUE(push(axis_motion(0, 1, 30000)));
+  ASSERT_TRUE(push(up(pad::kStart)));
+  EXPECT_EQ(poll_all(), Events{});
+}
+
+TEST_F(PadLayerPolls, AnUnpluggedPadReleasesWhatItHeld) {
+  FakePads two(2, Layout::kController);
+  use(two);
+  two.pads[0] = buttons({d::kButtonDpadDown});
+  two.pads[1] = axis(d::kAxisLeftY, -30000);
+  EXPECT_EQ(poll_all(), (Events{"down 4", "down 14"}));
+  two.pads[1].present = false;  // as classic SDL still reports it: state unchanged
+  EXPECT_EQ(poll_all(), Events{"up 14"});
+  two.pads[0] = PadState{};  // as sdl12-compat reports it: all released
+  EXPECT_EQ(poll_all(), Events{"up 4"});
+}
+
+// Pad changes and queued events take turns: a key never waits behind more
+// than one pad change, and a pad change behind more than one event.
+TEST_F(PadLayerPolls, PadChangesAndQueuedEventsTakeTurns) {
+  FakePads one(1, Layout::kController);
+  use(one);
+  ASSERT_TRUE(push(test_events::key(SDL_KEYDOWN, SDLK_UP)));
+  ASSERT_TRUE(push(test_events::key(SDL_KEYUP, SDLK_UP)));
+  one.pads[0] = buttons({d::kButtonDpadUp, d::kButtonA, d::kButtonStart});
+  EXPECT_EQ(poll_all(), (Events{"down 0", "down 14", "down 8", "up 14", "down 15"}));
+}
+
+// An axis flood faster than the passes: every pass SDL's queue gets far
+// more axis events than the one event a pass takes. A key pressed and
+// released in it is handed on in the pass it arrives, and its release is
+// neither lost nor late.
+TEST_F(PadLayerPolls, AnAxisFloodDelaysNoKeyAndLosesNoRelease) {
+  FakePads one(1, Layout::kController);
+  use(one);
+  Events handed;
+  for (int pass = 0; pass < 30; ++pass) {
+    for (int i = 0; i < 40; ++i) push(axis_motion(0, 0, static_cast<Sint16>(i % 2 ? 900 : -900)));
+    if (pass == 10) {
+      ASSERT_TRUE(push(test_events::key(SDL_KEYDOWN, SDLK_s))) << "the press was lost";
+    }
+    if (pass == 20) {
+      ASSERT_TRUE(push(test_events::key(SDL_KEYUP, SDLK_s))) << "the release was lost";
+    }
+    SDL_Event e;
+    if (pad_poll_event(&e)) handed.push_back(std::to_string(pass) + ": " + describe(e));
+  }
+  EXPECT_EQ(handed, (Events{"10: down 4", "20: up 4"}));
+}
+
+// No event, no action: with nothing queued and nothing changed, a poll
+// hands on nothing, with pads or without.
+TEST_F(PadLayerPolls, AnEmptyPassHandsOnNothing) {
+  FakePads none(0, Layout::kRaw), two(2, Layout::kController);
+  for (FakePads* pads : {&none, &two}) {
+    use(*pads);
+    SDL_Event e = down(pad::kStart);
+    EXPECT_FALSE(pad_poll_event(&e)) << pads->count() << " pads";
+  }
+  two.pads[0] = buttons({d::kButtonDpadUp});
+  EXPECT_EQ(poll_all(), Events{"down 0"});
+  SDL_Event e;
+  EXPECT_FALSE(pad_poll_event(&e)) << "a held pad is no new event";
+}
+
+// Events the layer does not translate pass through unchanged, byte for byte.
+TEST_F(PadLayerPolls, UntranslatedEventsPassUnchanged) {
+  FakePads one(1, Layout::kController);
+  const SDL_Event originals[] = {mouse_motion_like_w(), test_events::key(SDL_KEYDOWN, SDLK_a)};
+  for (int with_pads = 0; with_pads < 2; ++with_pads) {
+    d::set_source(with_pads ? &one : nullptr);
+    for (const SDL_Event& original : originals) {
+      SCOPED_TRACE(testing::Message() << describe(original) << (with_pads ? " with a pad" : ""));
+      SDL_Event e = original;
+      EXPECT_FALSE(pad_translate(&e));
+      EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
+      ASSERT_TRUE(push(original));
+      ASSERT_TRUE(pad_poll_event(&e));
+      EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
+    }
+  }
+}
+
+// Classic SDL 1.2 reads an old-style Linux joystick from a raw-mode pty's
+// slave. Through SDL itself: the stick moves the left bat, and closing the
+// master (the pad unplugged: SDL's reads fail and it keeps the last state)
+// releases it. sdl12-compat cannot read such a pad; the window tests cover it.
+TEST(DesktopPadsOnSdl, AClassicPadReadFromItsDeviceAndUnplugged) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_path = ptsname(master);
+  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw;
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  setenv("SDL_JOYSTICK_DEVICE", slave_path.c_str(), 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0);
+  unsetenv("SDL_JOYSTICK_DEVICE");
+  if (SDL_NumJoysticks() < 1) {
+    SDL_Quit();
+    close(slave);
+    close(master);
+    GTEST_SKIP() << "this SDL reads no pty as a joystick";
+  }
+  ASSERT_TRUE(SDL_SetVideoMode(320, 240, 32, 0));
+  pad_open();
+  // Writes one axis event and waits (no timer: poll wakes when it is
+  // there) until the slave side can read it, as SDL then does.
+  auto write_axis = [master, slave](Uint8 number, Sint16 value) {
+    const js_event e = {0, value, JS_EVENT_AXIS, number};
+    pollfd readable = {slave, POLLIN, 0};
+    return write(master, &e, sizeof e) == static_cast<ssize_t>(sizeof e) &&
+           poll(&readable, 1, 10000) == 1;
+  };
+  ASSERT_TRUE(write_axis(1, 3000));
+  EXPECT_EQ(poll_all(), Events{}) << "inside the dead zone";
+  ASSERT_TRUE(write_axis(1, 30000));
+  EXPECT_EQ(poll_all(), Events{"down 4"});
+  close(master);
+  EXPECT_EQ(poll_all(), Events{"up 4"});
+  SDL_Quit();
+  close(slave);
+  EXPECT_EQ(poll_all(), Events{}) << "SDL is down: no pads are read";
+}
+
+#else  // the handheld build
+
+// Joystick 0 is the handheld's pad: its events reach the control table as
+// they come, in queue order, whatever their numbers.
+TEST(HandheldPad, RawJoystickEventsPassUnchanged) {
+  Display display(32);
+  pad_open();
+  const SDL_Event events[] = {down(pad::kStickDown), up(pad::kStickDown), down(pad::kStart),
+                              down(3), up(31), axis_motion(0, 1, 30000), mouse_motion_like_w()};
+  for (SDL_Event e : events) ASSERT_EQ(SDL_PushEvent(&e), 0);
+  for (const SDL_Event& original : events) {
+    SCOPED_TRACE(describe(original));
+    SDL_Event e;
+    ASSERT_TRUE(pad_poll_event(&e));
+    EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
+  }
+  SDL_Event e;
+  EXPECT_FALSE(pad_poll_event(&e)) << "an empty queue hands on nothing";
+  EXPECT_EQ(poll_all(), Events{});
+}
+
+#endif
