@@ -193,11 +193,12 @@ TEST_P(CollisionAtDepth, PixelReadsAtFourBytesOnly) {
 // rather than reading past the frame. The key is not black, because the
 // bytes past a frame are often 0.
 TEST_P(CollisionAtDepth, PixelReadsAtTheFrameEdgeAnswerTheKey) {
-  auto block = keyed_block(kOneChannelOff[0], 0, 0);
+  const Rgb colour = kOneChannelOff[0];
+  auto block = keyed_block(colour, 0, 0);
   const Uint32 key = block->get_colour_key();
   ASSERT_NE(key, 0u);
   const Uint32 inside = display.bytes_per_pixel() == 4
-                            ? SDL_MapRGB(display.screen()->format, 240, 100, 50)
+                            ? SDL_MapRGB(display.screen()->format, colour.r, colour.g, colour.b)
                             : key;
   EXPECT_EQ(block->get_pixel_32(3, 3), inside) << "the frame's last pixel";
   EXPECT_EQ(block->get_pixel_32(4, 3), key) << "px at the frame's width";
@@ -265,8 +266,8 @@ TEST_P(CollisionAtDepth, ASpriteMeetsItself) {
 class ExactPixels : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { test_clock::set(0); }
-  // Whether the block, which overlaps the partner by 3 x 3 pixels, counts
-  // as opaque there in both tests, asked of either sprite.
+  // Expects both pixel tests, asked of either sprite, to find the block
+  // opaque (or not) where it overlaps the partner by 3 x 3 pixels.
   static void expect_hits(const ZKSprite& block, const ZKSprite& partner, bool opaque) {
     EXPECT_EQ(block.pp_collision(&partner), opaque);
     EXPECT_EQ(partner.pp_collision(&block), opaque);
