@@ -59,6 +59,64 @@ TEST_F(Animation, RangesAreClampedToTheFramesThereAre) {
   }
 }
 
+// With no animation started, a step on an inverted range stays on its
+// first frame, which is also its last.
+TEST_F(Animation, AnInvertedRangeCollapsesToItsFirstFrame) {
+  ZKSprite sprite(sheet(5).c_str(), 5);
+  sprite.set_animation_subset(3, 1);
+  expect_steps(sprite, {3, 3});
+}
+
+// Right after construction the range is every frame: an endless animation
+// wraps after the last one, a finite one plays to the last one and returns
+// to the idle record, and on a sprite whose sheet did not load a finite
+// animation still runs out.
+TEST_F(Animation, ANewSpriteAnimatesOverAllItsFrames) {
+  ZKSprite endless(sheet(4).c_str(), 4);
+  endless.set_auto_animate(10);
+  expect_steps(endless, {1, 2, 3, 0, 1});
+
+  ZKSprite finite(sheet(4).c_str(), 4);
+  finite.set_auto_animate(10, 1);
+  expect_steps(finite, {1, 2, 3, 0});
+  EXPECT_EQ(finite.get_animation_depth(), 1u);
+  EXPECT_EQ(finite.get_animate_interval(), 0u) << "back to the idle record";
+
+  ZKSprite unloaded((temp_dir() + "/no-such-sheet.bmp").c_str(), 1);
+  ASSERT_FALSE(unloaded.is_loaded());
+  unloaded.set_auto_animate(10, 1);
+  for (int i = 0; i < 3; ++i) unloaded.animate();
+  EXPECT_EQ(unloaded.get_animation_depth(), 1u);
+  EXPECT_EQ(unloaded.get_animate_interval(), 0u) << "the finite animation ran out";
+}
+
+// initialize_sprite ends whatever animation ran: a self-removing one no
+// longer removes the sprite, an endless one no longer wraps, a finite one
+// has no passes left, and the timer is off. Steps then stop on the range's
+// last frame.
+TEST_F(Animation, InitializeEndsTheRunningAnimation) {
+  const struct {
+    const char* name;
+    void (*start)(ZKSprite&);
+  } cases[] = {
+      {"self-removing, two passes", [](ZKSprite& s) { s.set_auto_destruct(0, 2, 10, 2); }},
+      {"endless", [](ZKSprite& s) {
+         s.set_animation_subset(0, 2);
+         s.set_auto_animate(10);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZKSprite sprite(sheet(4).c_str(), 4);
+    c.start(sprite);
+    sprite.initialize_sprite();
+    EXPECT_FALSE(sprite.is_auto_destructing());
+    EXPECT_EQ(sprite.get_animate_interval(), 0u);
+    expect_steps(sprite, {1, 2, 2, 2, 2, 2, 2});
+    EXPECT_TRUE(sprite.is_visible());
+  }
+}
+
 TEST_F(Animation, LoopingAnimationRepeatsItsRange) {
   ZKSprite sprite(sheet(5).c_str(), 5);
   sprite.set_animation_subset(2, 4);

@@ -390,6 +390,23 @@ TEST_P(GameTest, DesktopKeysAndCloseRequestsDriveTheGame) {
   EXPECT_FALSE(game_->running());
 }
 
+// shutdown() frees what start() made and quits SDL once: a second shutdown,
+// or the destructor after it, leaves an SDL that someone else started alone.
+TEST_P(GameTest, ShutdownLeavesNothingBehindAndQuitsSdlOnce) {
+  game_->shutdown();
+  EXPECT_EQ(game_->ball(), nullptr);
+  EXPECT_EQ(game_->right_bat(), nullptr);
+  EXPECT_EQ(game_->left_bat(), nullptr);
+  EXPECT_EQ(game_->screen(), nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+  game_->shutdown();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "a second shutdown quit SDL again";
+  game_.reset();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the destructor quit SDL again";
+  SDL_Quit();
+}
+
 // Start-up failures name what failed, shut SDL down, and leave nothing half made.
 TEST(GameStartUp, MissingAssetsAreReportedByName) {
   const std::string dir = temp_dir() + "/partial-assets";

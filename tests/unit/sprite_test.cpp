@@ -105,6 +105,38 @@ TEST_P(SpriteAtDepth, FramesAreNumberedRowByRow) {
   EXPECT_EQ(sprite.get_currentFrame(), 3u) << "a frame past the last shows the last";
 }
 
+// Cutting the sheet again: without arguments into one row of frame_count
+// frames, each still its own cell; a column or row count of 0 counts as 1.
+TEST_P(SpriteAtDepth, RecuttingKeepsOneRowOrCountsZeroAsOne) {
+  constexpr int kCell = 4;
+  const std::string path = write_bmp("strip3.bmp", 3 * kCell, kCell, [](int x, int) {
+    return Rgb{Uint8(40 + 60 * (x / kCell)), Uint8(200 - 50 * (x / kCell)), 90};
+  });
+  SurfacePtr expected = converted_sheet(path);
+  ASSERT_TRUE(expected);
+  SDL_Surface* screen = display.screen();
+  const struct { bool without_arguments; unsigned columns, rows, frames; } cases[] = {
+      {true, 0, 0, 3},
+      {false, 0, 1, 1},
+      {false, 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.without_arguments ? std::string("create_frames()")
+                                     : std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    ZKSprite sprite(path.c_str(), 3);
+    if (c.without_arguments) sprite.create_frames();
+    else sprite.create_frames(c.columns, c.rows);
+    ASSERT_EQ(sprite.get_frame_count(), c.frames);
+    for (unsigned k = 0; k < c.frames; ++k) {
+      fill(screen, SDL_MapRGB(screen->format, 255, 255, 255));
+      sprite.set_currentFrame(k);
+      sprite.draw_onto(screen);
+      EXPECT_EQ(read_pixel(screen, 1, 1), read_pixel(expected.get(), int(k) * kCell + 1, 1))
+          << "frame " << k;
+    }
+  }
+}
+
 TEST_P(SpriteAtDepth, ColourKeyChannelsAreTakenModulo256) {
   const std::string path = write_bmp("red.bmp", 2, 2, [](int, int) { return Rgb{255, 0, 0}; });
   ZKSprite sprite(path.c_str(), 1);
@@ -281,6 +313,8 @@ TEST_F(SpriteSheet, UnloadableSheetsLeaveAnInertSprite) {
   const std::string not_bmp = temp_dir() + "/not-a-bmp.bmp";
   { FILE* f = std::fopen(not_bmp.c_str(), "wb"); std::fputs("hello", f); std::fclose(f); }
   const std::string tiny = write_bmp("tiny.bmp", 2, 2, [](int, int) { return Rgb{255, 255, 255}; });
+  const std::string ten_by_two =
+      write_bmp("ten_by_two.bmp", 10, 2, [](int, int) { return Rgb{255, 255, 255}; });
   const std::string good = write_bmp("good.bmp", 4, 4, [](int, int) { return Rgb{255, 255, 255}; });
   ZKSprite other(good.c_str(), 1);
   const struct { std::string path; unsigned cols, rows; } cases[] = {
@@ -289,6 +323,7 @@ TEST_F(SpriteSheet, UnloadableSheetsLeaveAnInertSprite) {
       {temp_dir(), 1, 1},          // a directory
       {tiny, 3, 1},                // frames narrower than a pixel
       {tiny, 1, 5},
+      {ten_by_two, 1, 3},          // too few rows, though 3 cells <= 20 pixels
       {tiny, 4000000000u, 4000000000u},
   };
   SDL_Surface* screen = display.screen();
@@ -343,6 +378,7 @@ TEST_F(SpriteSheet, PositionsTruncateTowardZero) {
   const struct { float v; int truncated; } cases[] = {
       {-3.7f, -3}, {3.7f, 3}, {-0.5f, 0}, {0.0f, 0}, {1e30f, INT_MAX}, {-1e30f, INT_MIN},
       {inf, INT_MAX}, {-inf, INT_MIN}, {nan, 0}, {2147483520.0f, 2147483520},
+      {2147483648.0f, INT_MAX}, {-2147483648.0f, INT_MIN},  // the int range's ends
   };
   for (const auto& c : cases) {
     sprite.world_x = c.v;
@@ -372,6 +408,7 @@ TEST_F(SpriteSheet, InitializeResetsMotionButKeepsTheColourKey) {
   sprite.set_auto_move(5);
   sprite.set_auto_accelerate(6);
   sprite.set_world_position(7, 8);
+  sprite.map_world_to_screen(-2, 3);
   sprite.hide();
   sprite.initialize_sprite();
   EXPECT_EQ(sprite.get_x_velocity(), 0.0f);
@@ -379,6 +416,8 @@ TEST_F(SpriteSheet, InitializeResetsMotionButKeepsTheColourKey) {
   EXPECT_EQ(sprite.get_move_interval(), 0u);
   EXPECT_EQ(sprite.get_accelerate_interval(), 0u);
   EXPECT_EQ(sprite.get_x(), 0);
+  EXPECT_EQ(sprite.get_screen_x(), 0.0f);
+  EXPECT_EQ(sprite.get_screen_y(), 0.0f);
   EXPECT_TRUE(sprite.is_visible());
   EXPECT_EQ(sprite.get_colour_key(), key);
 }
