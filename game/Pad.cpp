@@ -210,10 +210,9 @@ class SdlPads : public PadSource {
   // Game-controller numbers only where SDL 2 gives them: sdl12-compat
   // (reports 1.2.50 or later) in its game-controller mode.
   static Layout runtime_layout() {
-    const SDL_version* linked = SDL_Linked_Version();
     const char* mode = std::getenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
     const bool controllers = mode && (std::atoi(mode) != 0 || std::strcmp(mode, "true") == 0);
-    return linked && linked->patch >= 50 && controllers ? Layout::kController : Layout::kRaw;
+    return running_on_sdl12_compat() && controllers ? Layout::kController : Layout::kRaw;
   }
 
   std::vector<SDL_Joystick*> joysticks_;

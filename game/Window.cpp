@@ -15,14 +15,14 @@ bool is_fullscreen_key(const SDL_Event& event) {
 // Toggles the display surface between window and fullscreen, on
 // sdl12-compat only; nothing before a video mode is set.
 void toggle_fullscreen() {
-  if (!window_fullscreen_available()) return;
+  if (!running_on_sdl12_compat()) return;
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (screen) SDL_WM_ToggleFullScreen(screen);
 }
 
 }  // namespace
 
-bool window_fullscreen_available() {
+bool running_on_sdl12_compat() {
   const SDL_version* linked = SDL_Linked_Version();
   return linked && SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
 }

@@ -24,5 +24,6 @@ bool window_handle_event(const SDL_Event& event);
 void window_poll();
 
 // True when the SDL 1.2 running is sdl12-compat (it reports patch levels
-// from 50; classic SDL is 1.2.15), the one runtime fullscreen is asked of.
-bool window_fullscreen_available();
+// from 50; classic SDL is 1.2.15): the one runtime fullscreen is asked of,
+// and the one whose pads can have SDL 2's game-controller layout.
+bool running_on_sdl12_compat();

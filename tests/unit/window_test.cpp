@@ -80,7 +80,7 @@ TEST_P(WindowKeys, ClaimsAndTogglesOnlyTheFullscreenKeys) {
   ASSERT_TRUE(display.screen());
   const KeyCase& c = GetParam();
   EXPECT_EQ(window_handle_event(c.event), c.claimed);
-  const bool expect_toggle = c.toggles && window_fullscreen_available();
+  const bool expect_toggle = c.toggles && running_on_sdl12_compat();
   EXPECT_EQ(toggle_calls, expect_toggle ? 1 : 0);
   if (expect_toggle) {
     EXPECT_EQ(toggled_surface, display.screen());
@@ -105,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowKeys, ::testing::ValuesIn(kKeyCases),
 TEST(Window, FullscreenIsOnlyAskedOfSdl12Compat) {
   const SDL_version* linked = SDL_Linked_Version();
   ASSERT_TRUE(linked);
-  EXPECT_EQ(window_fullscreen_available(), linked->patch >= 50);
+  EXPECT_EQ(running_on_sdl12_compat(), linked->patch >= 50);
 }
 
 TEST(Window, SecondPressGivesTheWindowBack) {
-  if (!window_fullscreen_available()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
+  if (!running_on_sdl12_compat()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
   Display display(32);
   ASSERT_TRUE(display.screen());
   toggle_calls = 0;
