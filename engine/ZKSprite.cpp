@@ -137,20 +137,42 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   if (cells > static_cast<unsigned long long>(sheet->w) * static_cast<unsigned long long>(sheet->h))
     return;
   frames.resize(cells);
+  // Every pixel of the sheet is copied: a keyed sheet would skip the pixels
+  // of its key, leaving the frame's blank content (black) in their place.
+  if (keyed) SDL_SetColorKey(sheet.get(), 0, 0);
+  const bool cut = cut_cells(columns, rows);
+  if (keyed) {
+    SDL_SetColorKey(sheet.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
+    for (auto& frame : frames) SDL_SetColorKey(frame.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
+  }
+  if (!cut) {
+    frames.clear();
+    return;
+  }
+  frame_count = static_cast<unsigned int>(cells);
+  // A cut into fewer frames must not leave a range beyond the table: an
+  // animation stepping toward a last frame it can never show would stand
+  // still, and a finite or self-removing one would never run out.
+  const unsigned int last = frame_count - 1;
+  const auto fit = [last](unsigned int& from, unsigned int& to) {
+    to = std::min(to, last);
+    from = std::min(from, to);
+  };
+  fit(first_frame, last_frame);
+  for (AnimationRecord& record : animation_stack) fit(record.first_frame, record.last_frame);
+  set_currentFrame(shown);
+}
+
+bool ZKSprite::cut_cells(unsigned int columns, unsigned int rows) {
+  SDL_Surface* display = SDL_GetVideoSurface();
   for (unsigned int i = 0; i < columns; ++i) {
     for (unsigned int j = 0; j < rows; ++j) {
       zk::SurfacePtr temporary(SDL_CreateRGBSurface(
           display->flags, frame_width, frame_height, display->format->BitsPerPixel, 0x000000FF,
           0x0000FF00, 0x00FF0000, 0xFF000000));
-      if (!temporary) {
-        frames.clear();
-        return;
-      }
+      if (!temporary) return false;
       zk::SurfacePtr frame(SDL_DisplayFormat(temporary.get()));
-      if (!frame) {
-        frames.clear();
-        return;
-      }
+      if (!frame) return false;
       // The temporary's alpha mask gave it the per-surface alpha flag and the
       // conversion kept it. Classic SDL ignores the flag at full opacity;
       // sdl12-compat blends every draw of the frame, through SDL 2's generic
@@ -167,18 +189,7 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
       frames[static_cast<size_t>(j) * columns + i] = std::move(frame);
     }
   }
-  frame_count = static_cast<unsigned int>(cells);
-  // A cut into fewer frames must not leave a range beyond the table: an
-  // animation stepping toward a last frame it can never show would stand
-  // still, and a finite or self-removing one would never run out.
-  const unsigned int last = frame_count - 1;
-  const auto fit = [last](unsigned int& from, unsigned int& to) {
-    to = std::min(to, last);
-    from = std::min(from, to);
-  };
-  fit(first_frame, last_frame);
-  for (AnimationRecord& record : animation_stack) fit(record.first_frame, record.last_frame);
-  set_currentFrame(shown);
+  return true;
 }
 
 void ZKSprite::set_currentFrame(unsigned int n) {
@@ -219,6 +230,7 @@ void ZKSprite::set_transparent_colour(int red, int green, int blue) {
   if (!display) return;
   colour_key = SDL_MapRGB(display->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
                           static_cast<Uint8>(blue));
+  keyed = true;
   if (sheet) SDL_SetColorKey(sheet.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
   for (auto& frame : frames) SDL_SetColorKey(frame.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
 }

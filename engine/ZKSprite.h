@@ -35,7 +35,8 @@ class ZKSprite {
   // Resets motion, timers, animation flags, position and visibility; the
   // colour key and the frames are kept.
   void initialize_sprite();
-  // Cuts the sheet into frame surfaces in the display format.
+  // Cuts the sheet into frame surfaces in the display format; once a colour
+  // key has been set, every new frame gets it.
   void create_frames(unsigned int columns, unsigned int rows);
   void create_frames();  // create_frames(frame_count, 1)
 
@@ -189,6 +190,9 @@ class ZKSprite {
   };
 
   void construct(const char* image_file, unsigned int columns, unsigned int rows);
+  // Fills `frames` (already sized columns x rows) from the sheet; false when
+  // a surface cannot be made.
+  bool cut_cells(unsigned int columns, unsigned int rows);
   Box box() const;
   Box reduced_box() const;
   // Both visible and loaded, and the boxes overlap or touch; `overlap` gets
@@ -223,6 +227,7 @@ class ZKSprite {
   SDL_Surface* current_surface = nullptr;  // frames[shown_frame], not owned separately
   std::vector<zk::SurfacePtr> frames;      // owned; one display-format surface per frame
   Uint32 colour_key = 0;  // transparent colour as a display-format pixel value
+  bool keyed = false;     // set_transparent_colour has set colour_key
 
  public:
   // Read and written directly by the game (pixels, pixels per move).
