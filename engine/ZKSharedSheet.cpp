@@ -1,0 +1,372 @@
+#include "ZKSharedSheet.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace zk {
+
+namespace {
+
+size_t g_live_sheets = 0;
+size_t g_live_frame_sets = 0;
+
+long long ns_of(const struct timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+long long wall_clock_ns() {
+  struct timespec t {};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return ns_of(t);
+}
+
+FileStamp stamp_of(const struct stat& st) {
+  FileStamp s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.mtime_ns = ns_of(st.st_mtim);
+  s.ctime_ns = ns_of(st.st_ctim);
+  return s;
+}
+
+bool shareable(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size <= kMaxSharedFile; }
+
+// A regular file's whole contents, read through one descriptor, and its stamp
+// from that descriptor after the read. `consistent` is false when the stamp
+// changed while reading (the bytes may mix two versions). False when the
+// path cannot be opened or read, or is no longer a shareable file.
+struct FileContents {
+  std::vector<Uint8> bytes;
+  FileStamp stamp;
+  bool consistent = false;
+};
+bool read_file(const char* path, FileContents* out) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat before {}, after {};
+  bool ok = fstat(fd, &before) == 0 && shareable(before);
+  if (ok) {
+    // One byte more than the size, to see the end of the file in one pass;
+    // at least one, so that the buffer has an address even for an empty file.
+    out->bytes.resize(static_cast<size_t>(before.st_size) + 1);
+    size_t got = 0;
+    while (ok && got < out->bytes.size()) {
+      const ssize_t n = read(fd, out->bytes.data() + got, out->bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    out->bytes.resize(got);
+    ok = ok && fstat(fd, &after) == 0 && shareable(after);
+  }
+  close(fd);
+  if (!ok) return false;
+  out->stamp = stamp_of(after);
+  out->consistent = stamp_of(before) == out->stamp &&
+                    out->bytes.size() == static_cast<size_t>(after.st_size);
+  return true;
+}
+
+// A blank surface in the pixel format and memory kind of `like`, w x h
+// pixels, as SDL_ConvertSurface makes its result: the same masks and, at
+// 8 bpp, the same palette; no colour key, no per-surface alpha.
+SurfacePtr blank_like(const SDL_Surface* like, int w, int h) {
+  const SDL_PixelFormat* f = like->format;
+  SurfacePtr s(SDL_CreateRGBSurface(like->flags & SDL_HWSURFACE, w, h, f->BitsPerPixel, f->Rmask,
+                                    f->Gmask, f->Bmask, f->Amask));
+  if (s && f->palette && s->format->palette)
+    SDL_SetColors(s.get(), f->palette->colors, 0, f->palette->ncolors);
+  return s;
+}
+
+// Copies rows of `w` pixels from `from` at (fx, fy) to `to` at (tx, ty);
+// both locked by the caller, both of the same pixel width.
+void copy_pixels(const SDL_Surface* from, long long fx, long long fy, SDL_Surface* to, int tx,
+                 int ty, long long w, long long h) {
+  const int bpp = from->format->BytesPerPixel;
+  for (long long r = 0; r < h; ++r) {
+    const Uint8* src = static_cast<const Uint8*>(from->pixels) + (fy + r) * from->pitch + fx * bpp;
+    Uint8* dst = static_cast<Uint8*>(to->pixels) + (ty + r) * to->pitch + static_cast<long long>(tx) * bpp;
+    std::memcpy(dst, src, static_cast<size_t>(w * bpp));
+  }
+}
+
+void apply_key(SDL_Surface* s, KeyState key) {
+  if (key.keyed) SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, key.key);
+}
+
+// Cuts `source` (unkeyed, in the frames' format) into grid.columns x
+// grid.rows frames. A frame holds the part of its cell that lies on the
+// source; the rest, on a cut into more cells than the source has, is black,
+// what a blank converted surface holds. Empty when a surface cannot be made.
+std::vector<SurfacePtr> cut(SDL_Surface* source, const FrameSet::Grid& grid, KeyState key) {
+  const size_t cells = static_cast<size_t>(grid.columns) * grid.rows;
+  std::vector<SurfacePtr> frames(cells);
+  const Uint32 black = SDL_MapRGB(source->format, 0, 0, 0);
+  SDL_LockSurface(source);
+  bool ok = source->pixels != nullptr;
+  for (unsigned int j = 0; ok && j < grid.rows; ++j) {
+    for (unsigned int i = 0; ok && i < grid.columns; ++i) {
+      SurfacePtr frame = blank_like(source, grid.frame_width, grid.frame_height);
+      if (!frame) {
+        ok = false;
+        break;
+      }
+      const long long x0 = static_cast<long long>(grid.frame_width) * i;
+      const long long y0 = static_cast<long long>(grid.frame_height) * j;
+      const long long w = std::min<long long>(grid.frame_width, std::max(0LL, source->w - x0));
+      const long long h = std::min<long long>(grid.frame_height, std::max(0LL, source->h - y0));
+      if (w < grid.frame_width || h < grid.frame_height) SDL_FillRect(frame.get(), nullptr, black);
+      if (w > 0 && h > 0) {
+        SDL_LockSurface(frame.get());
+        if (frame->pixels) copy_pixels(source, x0, y0, frame.get(), 0, 0, w, h);
+        else ok = false;
+        SDL_UnlockSurface(frame.get());
+      }
+      apply_key(frame.get(), key);
+      frames[static_cast<size_t>(j) * grid.columns + i] = std::move(frame);
+    }
+  }
+  SDL_UnlockSurface(source);
+  if (!ok) frames.clear();
+  return frames;
+}
+
+}  // namespace
+
+// --- Formats and stamps -----------------------------------------------------
+
+bool DisplayFormat::operator==(const DisplayFormat& o) const {
+  return display == o.display && surface_flags == o.surface_flags && bits == o.bits &&
+         bytes == o.bytes && rmask == o.rmask && gmask == o.gmask && bmask == o.bmask &&
+         amask == o.amask && ncolors == o.ncolors &&
+         std::memcmp(colours.data(), o.colours.data(), 3 * static_cast<size_t>(ncolors)) == 0;
+}
+
+DisplayFormat DisplayFormat::of_display() {
+  DisplayFormat d;
+  const SDL_Surface* display = SDL_GetVideoSurface();
+  if (!display || !display->format) return d;
+  const SDL_PixelFormat* f = display->format;
+  d.display = display;
+  // As SDL_DisplayFormat chooses the memory of what it makes.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  d.surface_flags = (display->flags & SDL_HWSURFACE) && info && info->blit_hw ? SDL_HWSURFACE : 0;
+  d.bits = f->BitsPerPixel;
+  d.bytes = f->BytesPerPixel;
+  d.rmask = f->Rmask;
+  d.gmask = f->Gmask;
+  d.bmask = f->Bmask;
+  d.amask = f->Amask;
+  if (f->palette && f->palette->colors) {
+    d.ncolors = std::clamp(f->palette->ncolors, 0, 256);
+    for (int i = 0; i < d.ncolors; ++i) {
+      d.colours[3 * i] = f->palette->colors[i].r;
+      d.colours[3 * i + 1] = f->palette->colors[i].g;
+      d.colours[3 * i + 2] = f->palette->colors[i].b;
+    }
+  }
+  return d;
+}
+
+bool FileStamp::operator==(const FileStamp& o) const {
+  return device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns &&
+         ctime_ns == o.ctime_ns;
+}
+
+bool stamp_settled(const FileStamp& stamp, long long read_start_ns) {
+  const long long changed = std::max(stamp.mtime_ns, stamp.ctime_ns);
+  return changed < read_start_ns - kSettleNs;
+}
+
+// --- Registries ---------------------------------------------------------------
+// Live objects by address; each removes itself when destroyed. Allocated once
+// and never freed, so that sprites destroyed during exit still find them.
+
+struct SheetRegistry {
+  std::vector<Sheet*> sheets;  // registered ones only
+  static SheetRegistry& get() {
+    static SheetRegistry* r = new SheetRegistry;
+    return *r;
+  }
+  Sheet* find(const FileStamp& stamp, const DisplayFormat& format) {
+    for (Sheet* s : sheets)
+      if (s->stamp_.device == stamp.device && s->stamp_.inode == stamp.inode && s->format_ == format)
+        return s;
+    return nullptr;
+  }
+  void add(Sheet* s) {
+    sheets.push_back(s);
+    s->registered_ = true;
+  }
+  void remove(Sheet* s) {
+    if (!s->registered_) return;
+    sheets.erase(std::find(sheets.begin(), sheets.end(), s));
+    s->registered_ = false;
+  }
+  // Keeps `s` (which holds a stamp) for later sprites, in place of any live
+  // sheet of an earlier version of the same file in the same format.
+  static void publish(const std::shared_ptr<Sheet>& s, const FileStamp& stamp,
+                      std::vector<Uint8> bytes_if_unsettled) {
+    SheetRegistry& r = get();
+    if (Sheet* old = r.find(stamp, s->format_)) r.remove(old);
+    s->stamp_ = stamp;
+    s->unsettled_bytes_ = std::move(bytes_if_unsettled);
+    r.add(s.get());
+  }
+};
+
+struct FrameRegistry {
+  std::vector<std::pair<FrameSet*, std::weak_ptr<FrameSet>>> sets;
+  static FrameRegistry& get() {
+    static FrameRegistry* r = new FrameRegistry;
+    return *r;
+  }
+  std::shared_ptr<FrameSet> find(const Sheet* sheet, const FrameSet::Grid& grid,
+                                 const DisplayFormat& format, KeyState key) {
+    for (auto& [set, weak] : sets)
+      if (set->sheet().get() == sheet && set->grid() == grid && set->key() == key &&
+          set->format() == format)
+        return weak.lock();
+    return nullptr;
+  }
+  void add(const std::shared_ptr<FrameSet>& s) { sets.emplace_back(s.get(), s); }
+  void remove(const FrameSet* s) {
+    sets.erase(std::remove_if(sets.begin(), sets.end(), [s](const auto& e) { return e.first == s; }),
+               sets.end());
+  }
+};
+
+// --- Sheets -------------------------------------------------------------------
+
+Sheet::Sheet(SurfacePtr surface, const DisplayFormat& format)
+    : surface_(std::move(surface)), format_(format) {
+  ++g_live_sheets;
+}
+
+Sheet::~Sheet() {
+  SheetRegistry::get().remove(this);
+  --g_live_sheets;
+}
+
+namespace {
+
+std::shared_ptr<Sheet> decode(const std::vector<Uint8>& bytes, const DisplayFormat& format) {
+  SurfacePtr surface = load_display_image_rw(
+      SDL_RWFromConstMem(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size())));
+  if (!surface) return nullptr;
+  return std::make_shared<Sheet>(std::move(surface), format);
+}
+
+}  // namespace
+
+std::shared_ptr<Sheet> share_sheet(const char* path) {
+  const DisplayFormat format = DisplayFormat::of_display();
+  if (!path || !format.display) return nullptr;
+  struct stat st {};
+  if (stat(path, &st) != 0 || !shareable(st)) {
+    // Not a regular file, too large to read whole, or missing: loaded for
+    // this sprite alone, exactly as without sharing.
+    SurfacePtr surface = load_display_image(path);
+    return surface ? std::make_shared<Sheet>(std::move(surface), format) : nullptr;
+  }
+  SheetRegistry& registry = SheetRegistry::get();
+  Sheet* known = registry.find(stamp_of(st), format);
+  if (known && known->stamp_ == stamp_of(st) && known->unsettled_bytes_.empty())
+    return known->shared_from_this();
+  const long long read_start = wall_clock_ns();
+  FileContents contents;
+  if (!read_file(path, &contents)) return nullptr;
+  const bool settled = contents.consistent && stamp_settled(contents.stamp, read_start);
+  if (known && known->stamp_ == contents.stamp && known->unsettled_bytes_ == contents.bytes &&
+      contents.consistent) {
+    // The same bytes as when it was made; once the stamp has settled, any
+    // later rewrite changes it, so the bytes need no comparing any more.
+    if (settled) known->unsettled_bytes_ = std::vector<Uint8>();
+    return known->shared_from_this();
+  }
+  std::shared_ptr<Sheet> sheet = decode(contents.bytes, format);
+  if (sheet)
+    SheetRegistry::publish(sheet, contents.stamp,
+                           settled ? std::vector<Uint8>() : std::move(contents.bytes));
+  return sheet;
+}
+
+// --- Frame sets ------------------------------------------------------------------
+
+FrameSet::FrameSet(std::shared_ptr<Sheet> sheet, const Grid& grid, const DisplayFormat& format,
+                   KeyState key, std::vector<SurfacePtr> frames)
+    : sheet_(std::move(sheet)), grid_(grid), format_(format), key_(key), frames_(std::move(frames)) {
+  ++g_live_frame_sets;
+}
+
+FrameSet::~FrameSet() {
+  FrameRegistry::get().remove(this);
+  frames_.clear();
+  --g_live_frame_sets;
+}
+
+namespace {
+
+std::shared_ptr<FrameSet> publish(std::shared_ptr<Sheet> sheet, const FrameSet::Grid& grid,
+                                  const DisplayFormat& format, KeyState key,
+                                  std::vector<SurfacePtr> frames) {
+  if (frames.empty()) return nullptr;
+  auto set = std::make_shared<FrameSet>(std::move(sheet), grid, format, key, std::move(frames));
+  FrameRegistry::get().add(set);
+  return set;
+}
+
+}  // namespace
+
+std::shared_ptr<FrameSet> share_frames(const std::shared_ptr<Sheet>& sheet,
+                                       const FrameSet::Grid& grid, const DisplayFormat& format,
+                                       KeyState key) {
+  if (!sheet) return nullptr;
+  if (auto live = FrameRegistry::get().find(sheet.get(), grid, format, key)) return live;
+  if (format == sheet->format())
+    return publish(sheet, grid, format, key, cut(sheet->surface(), grid, key));
+  // The video mode changed since the sheet was loaded: the frames are in the
+  // new display format, converted from the sheet as SDL converts it.
+  if (format != DisplayFormat::of_display()) return nullptr;
+  SurfacePtr converted(SDL_DisplayFormat(sheet->surface()));
+  if (!converted) return nullptr;
+  make_opaque_picture(converted.get());
+  return publish(sheet, grid, format, key, cut(converted.get(), grid, key));
+}
+
+std::shared_ptr<FrameSet> rekeyed(const std::shared_ptr<FrameSet>& frames, KeyState key) {
+  if (!frames || frames->key() == key) return frames;
+  if (auto live = FrameRegistry::get().find(frames->sheet().get(), frames->grid(), frames->format(), key))
+    return live;
+  std::vector<SurfacePtr> copies;
+  copies.reserve(frames->count());
+  for (size_t i = 0; i < frames->count(); ++i) {
+    SDL_Surface* from = frames->frame(i);
+    SurfacePtr to = blank_like(from, from->w, from->h);
+    if (!to) return nullptr;
+    // Run-length encoded frames have readable pixels only while locked.
+    SDL_LockSurface(from);
+    SDL_LockSurface(to.get());
+    const bool ok = from->pixels && to->pixels;
+    if (ok) copy_pixels(from, 0, 0, to.get(), 0, 0, from->w, from->h);
+    SDL_UnlockSurface(to.get());
+    SDL_UnlockSurface(from);
+    if (!ok) return nullptr;
+    apply_key(to.get(), key);
+    copies.push_back(std::move(to));
+  }
+  return publish(frames->sheet(), frames->grid(), frames->format(), key, std::move(copies));
+}
+
+size_t live_sheets() { return g_live_sheets; }
+size_t live_frame_sets() { return g_live_frame_sets; }
+
+}  // namespace zk
