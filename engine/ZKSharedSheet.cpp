@@ -14,6 +14,7 @@ namespace {
 
 size_t g_live_sheets = 0;
 size_t g_live_frame_sets = 0;
+long long g_stamp_step_ns = 1;  // see set_stamp_step_for_tests
 
 long long ns_of(const struct timespec& t) {
   return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
@@ -30,8 +31,8 @@ FileStamp stamp_of(const struct stat& st) {
   s.device = st.st_dev;
   s.inode = st.st_ino;
   s.size = st.st_size;
-  s.mtime_ns = ns_of(st.st_mtim);
-  s.ctime_ns = ns_of(st.st_ctim);
+  s.mtime_ns = ns_of(st.st_mtim) / g_stamp_step_ns * g_stamp_step_ns;
+  s.ctime_ns = ns_of(st.st_ctim) / g_stamp_step_ns * g_stamp_step_ns;
   return s;
 }
 
@@ -182,9 +183,12 @@ bool FileStamp::operator==(const FileStamp& o) const {
 }
 
 bool stamp_settled(const FileStamp& stamp, long long read_start_ns) {
-  const long long changed = std::max(stamp.mtime_ns, stamp.ctime_ns);
+  // A stamp taken in steps may lie up to a step before the change it marks.
+  const long long changed = std::max(stamp.mtime_ns, stamp.ctime_ns) + g_stamp_step_ns - 1;
   return changed < read_start_ns - kSettleNs;
 }
+
+void set_stamp_step_for_tests(long long ns) { g_stamp_step_ns = std::max(ns, 1LL); }
 
 // --- Registries ---------------------------------------------------------------
 // Live objects by address; each removes itself when destroyed. Allocated once

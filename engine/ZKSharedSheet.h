@@ -56,12 +56,17 @@ struct FileStamp {
 
 // Time stamps of a file changed less than this before it was read (ns) may
 // be followed by a rewrite that keeps them: the kernel stamps files from a
-// clock that moves in ticks of a few ms, and the wall clock may be set back
-// a little. Such a file's bytes are compared again on every reuse.
-constexpr long long kSettleNs = 2'000'000'000;
+// clock that moves in ticks of a few ms, FAT keeps modification times in
+// steps of 2 s, and the wall clock may be set back a little. Such a file's
+// bytes are compared again on every reuse, until a comparison made once the
+// stamp has settled.
+constexpr long long kSettleNs = 3'000'000'000;
 // Whether contents read at `read_start_ns` (wall clock, taken before the
 // file was opened) can only have changed if the stamp changed too.
 bool stamp_settled(const FileStamp& stamp, long long read_start_ns);
+// For tests: stamps are taken in steps of `ns` (default 1), as on a file
+// system with coarse time stamps, where a quick rewrite keeps its stamp.
+void set_stamp_step_for_tests(long long ns);
 
 class Sheet;
 std::shared_ptr<Sheet> share_sheet(const char* path);

@@ -293,15 +293,23 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
        }},
   };
   const size_t sheets = zk::live_sheets(), sets = zk::live_frame_sets();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    {
-      Lab lab(GetParam());
-      c.run(lab);
+  // With the kernel's fine stamps, and with stamps as coarse as some file
+  // systems keep them, where a rewrite keeps its stamp and only the bytes
+  // tell the contents apart.
+  for (const long long step : {1LL, 1'000'000LL * 1'000'000'000LL}) {
+    SCOPED_TRACE("stamps in steps of " + std::to_string(step) + " ns");
+    zk::set_stamp_step_for_tests(step);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      {
+        Lab lab(GetParam());
+        c.run(lab);
+      }
+      EXPECT_EQ(zk::live_sheets(), sheets) << "a shared sheet outlived its sprites";
+      EXPECT_EQ(zk::live_frame_sets(), sets) << "a frame set outlived its sprites";
     }
-    EXPECT_EQ(zk::live_sheets(), sheets) << "a shared sheet outlived its sprites";
-    EXPECT_EQ(zk::live_frame_sets(), sets) << "a frame set outlived its sprites";
   }
+  zk::set_stamp_step_for_tests(1);
 }
 
 // What is shared lives exactly as long as some sprite uses it.
@@ -344,6 +352,7 @@ TEST(SheetStamp, SettlesOnlyWellAfterTheLastChange) {
       {100 * s, 100 * s, 100 * s, false},                       // changed as it was read
       {100 * s, 100 * s, 100 * s + zk::kSettleNs, false},       // exactly the margin
       {100 * s, 100 * s, 100 * s + zk::kSettleNs + 1, true},
+      {100 * s, 99 * s, 100 * s + zk::kSettleNs + 1, true},     // ctime before mtime
       {100 * s, 200 * s, 150 * s, false},                       // changed (ctime) after mtime
       {300 * s, 100 * s, 200 * s, false},                       // mtime set into the future
       {100 * s, 100 * s, 50 * s, false},                        // clock set back since
