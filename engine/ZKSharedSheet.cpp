@@ -103,40 +103,39 @@ void apply_key(SDL_Surface* s, KeyState key) {
   if (key.keyed) SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, key.key);
 }
 
-// Cuts `source` (unkeyed, in the frames' format) into grid.columns x
-// grid.rows frames. A frame holds the part of its cell that lies on the
-// source; the rest, on a cut into more cells than the source has, is black,
-// what a blank converted surface holds. Empty when a surface cannot be made.
-std::vector<SurfacePtr> cut(SDL_Surface* source, const FrameSet::Grid& grid, KeyState key) {
-  const size_t cells = static_cast<size_t>(grid.columns) * grid.rows;
-  std::vector<SurfacePtr> frames(cells);
-  const Uint32 black = SDL_MapRGB(source->format, 0, 0, 0);
-  SDL_LockSurface(source);
-  bool ok = source->pixels != nullptr;
-  for (unsigned int j = 0; ok && j < grid.rows; ++j) {
-    for (unsigned int i = 0; ok && i < grid.columns; ++i) {
-      SurfacePtr frame = blank_like(source, grid.frame_width, grid.frame_height);
-      if (!frame) {
-        ok = false;
-        break;
-      }
-      const long long x0 = static_cast<long long>(grid.frame_width) * i;
-      const long long y0 = static_cast<long long>(grid.frame_height) * j;
-      const long long w = std::min<long long>(grid.frame_width, std::max(0LL, source->w - x0));
-      const long long h = std::min<long long>(grid.frame_height, std::max(0LL, source->h - y0));
-      if (w < grid.frame_width || h < grid.frame_height) SDL_FillRect(frame.get(), nullptr, black);
-      if (w > 0 && h > 0) {
-        SDL_LockSurface(frame.get());
-        if (frame->pixels) copy_pixels(source, x0, y0, frame.get(), 0, 0, w, h);
-        else ok = false;
-        SDL_UnlockSurface(frame.get());
-      }
-      apply_key(frame.get(), key);
-      frames[static_cast<size_t>(j) * grid.columns + i] = std::move(frame);
-    }
+// Frame k of `grid` cut from `source` (unkeyed, in the frames' format): the
+// part of its cell that lies on the source; the rest, on a cut into more
+// cells than the source has, is black, what a blank converted surface holds.
+// Null when a surface cannot be made.
+SurfacePtr cut_frame(SDL_Surface* source, const FrameSet::Grid& grid, size_t k, KeyState key) {
+  SurfacePtr frame = blank_like(source, grid.frame_width, grid.frame_height);
+  if (!frame) return nullptr;
+  const long long x0 = static_cast<long long>(grid.frame_width) * static_cast<long long>(k % grid.columns);
+  const long long y0 = static_cast<long long>(grid.frame_height) * static_cast<long long>(k / grid.columns);
+  const long long w = std::min<long long>(grid.frame_width, std::max(0LL, source->w - x0));
+  const long long h = std::min<long long>(grid.frame_height, std::max(0LL, source->h - y0));
+  if (w < grid.frame_width || h < grid.frame_height)
+    SDL_FillRect(frame.get(), nullptr, SDL_MapRGB(source->format, 0, 0, 0));
+  if (w > 0 && h > 0) {
+    SDL_LockSurface(source);
+    SDL_LockSurface(frame.get());
+    const bool ok = source->pixels && frame->pixels;
+    if (ok) copy_pixels(source, x0, y0, frame.get(), 0, 0, w, h);
+    SDL_UnlockSurface(frame.get());
+    SDL_UnlockSurface(source);
+    if (!ok) return nullptr;
   }
-  SDL_UnlockSurface(source);
-  if (!ok) frames.clear();
+  apply_key(frame.get(), key);
+  return frame;
+}
+
+// Every frame of `grid` cut from `source`; empty when a surface cannot be made.
+std::vector<SurfacePtr> cut_all(SDL_Surface* source, const FrameSet::Grid& grid, KeyState key) {
+  std::vector<SurfacePtr> frames(static_cast<size_t>(grid.columns) * grid.rows);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    frames[k] = cut_frame(source, grid, k, key);
+    if (!frames[k]) return {};
+  }
   return frames;
 }
 
@@ -307,8 +306,19 @@ std::shared_ptr<Sheet> share_sheet(const char* path) {
 
 FrameSet::FrameSet(std::shared_ptr<Sheet> sheet, const Grid& grid, const DisplayFormat& format,
                    KeyState key, std::vector<SurfacePtr> frames)
-    : sheet_(std::move(sheet)), grid_(grid), format_(format), key_(key), frames_(std::move(frames)) {
+    : sheet_(std::move(sheet)),
+      grid_(grid),
+      format_(format),
+      key_(key),
+      on_demand_(frames.empty()),
+      frames_(std::move(frames)) {
+  if (on_demand_) frames_.resize(static_cast<size_t>(grid.columns) * grid.rows);
   ++g_live_frame_sets;
+}
+
+SDL_Surface* FrameSet::frame(size_t i) const {
+  if (!frames_[i] && on_demand_) frames_[i] = cut_frame(sheet_->surface(), grid_, i, key_);
+  return frames_[i].get();
 }
 
 FrameSet::~FrameSet() {
@@ -319,10 +329,10 @@ FrameSet::~FrameSet() {
 
 namespace {
 
+// Registers a new set: cut on demand when `frames` is empty.
 std::shared_ptr<FrameSet> publish(std::shared_ptr<Sheet> sheet, const FrameSet::Grid& grid,
                                   const DisplayFormat& format, KeyState key,
                                   std::vector<SurfacePtr> frames) {
-  if (frames.empty()) return nullptr;
   auto set = std::make_shared<FrameSet>(std::move(sheet), grid, format, key, std::move(frames));
   FrameRegistry::get().add(set);
   return set;
@@ -335,19 +345,21 @@ std::shared_ptr<FrameSet> share_frames(const std::shared_ptr<Sheet>& sheet,
                                        KeyState key) {
   if (!sheet) return nullptr;
   if (auto live = FrameRegistry::get().find(sheet.get(), grid, format, key)) return live;
-  if (format == sheet->format())
-    return publish(sheet, grid, format, key, cut(sheet->surface(), grid, key));
+  if (format == sheet->format()) return publish(sheet, grid, format, key, {});
   // The video mode changed since the sheet was loaded: the frames are in the
   // new display format, converted from the sheet as SDL converts it.
   if (format != DisplayFormat::of_display()) return nullptr;
   SurfacePtr converted(SDL_DisplayFormat(sheet->surface()));
   if (!converted) return nullptr;
   make_opaque_picture(converted.get());
-  return publish(sheet, grid, format, key, cut(converted.get(), grid, key));
+  std::vector<SurfacePtr> frames = cut_all(converted.get(), grid, key);
+  if (frames.empty()) return nullptr;
+  return publish(sheet, grid, format, key, std::move(frames));
 }
 
 std::shared_ptr<FrameSet> rekeyed(const std::shared_ptr<FrameSet>& frames, KeyState key) {
   if (!frames || frames->key() == key) return frames;
+  if (frames->cuts_on_demand()) return share_frames(frames->sheet(), frames->grid(), frames->format(), key);
   if (auto live = FrameRegistry::get().find(frames->sheet().get(), frames->grid(), frames->format(), key))
     return live;
   std::vector<SurfacePtr> copies;

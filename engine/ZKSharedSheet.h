@@ -3,10 +3,12 @@
 //
 // A Sheet is a decoded image in one display format; a FrameSet is the frames
 // cut from a sheet for one grid, in one display format, with one colour-key
-// state. Both are immutable once made and shared through shared_ptr: each
-// lives exactly as long as some sprite (or, for a sheet, a frame set) holds
-// it, and a registry of the live ones, which holds no reference, lets a new
-// sprite find them. None of this is thread-safe.
+// state. Both are shared through shared_ptr: each lives exactly as long as
+// some sprite (or, for a sheet, a frame set) holds it, and a registry of the
+// live ones, which holds no reference, lets a new sprite find them. A sheet
+// never changes; a frame set in the sheet's own format cuts each frame when
+// it is first asked for, and a frame once cut never changes. None of this is
+// thread-safe.
 //
 // A sprite that wants something different (another key, another grid,
 // another display format) gets another frame set, shared with the sprites in
@@ -100,7 +102,8 @@ struct KeyState {
   bool operator==(const KeyState& o) const { return keyed == o.keyed && (!keyed || key == o.key); }
 };
 
-// Frames numbered row by row, cut from `sheet` in `format`.
+// Frames numbered row by row, cut from `sheet` in `format`: each when first
+// asked for where `format` is the sheet's own, else all when the set is made.
 class FrameSet {
  public:
   struct Grid {
@@ -111,13 +114,19 @@ class FrameSet {
              frame_height == o.frame_height;
     }
   };
+  // `frames` holds every frame, or is empty: then each is cut from the
+  // sheet (whose format `format` must be) when first asked for.
   FrameSet(std::shared_ptr<Sheet> sheet, const Grid& grid, const DisplayFormat& format,
            KeyState key, std::vector<SurfacePtr> frames);
   ~FrameSet();
   FrameSet(const FrameSet&) = delete;
   FrameSet& operator=(const FrameSet&) = delete;
   size_t count() const { return frames_.size(); }
-  SDL_Surface* frame(size_t i) const { return frames_[i].get(); }
+  // Frame i (below count()), cut now if it was not yet; null when its
+  // surface cannot be made.
+  SDL_Surface* frame(size_t i) const;
+  // Whether frames are cut from the sheet as asked for.
+  bool cuts_on_demand() const { return on_demand_; }
   const std::shared_ptr<Sheet>& sheet() const { return sheet_; }
   const Grid& grid() const { return grid_; }
   const DisplayFormat& format() const { return format_; }
@@ -128,7 +137,8 @@ class FrameSet {
   Grid grid_;
   DisplayFormat format_;
   KeyState key_;
-  std::vector<SurfacePtr> frames_;
+  bool on_demand_;
+  mutable std::vector<SurfacePtr> frames_;  // null: not cut yet
 };
 
 // The sheet of `path` in the current display format: a live one when one was
@@ -141,13 +151,15 @@ constexpr off_t kMaxSharedFile = 32 << 20;
 std::shared_ptr<Sheet> share_sheet(const char* path);
 
 // The frames of `sheet` for `grid` in `format` with key state `key`: a live
-// set in that state, or a new one. `format` is the sheet's own or the
-// current display's. Null when a surface cannot be made.
+// set in that state, or a new one. `format` is the sheet's own (frames cut
+// on demand) or the current display's (all converted and cut now). Null
+// when a surface cannot be made.
 std::shared_ptr<FrameSet> share_frames(const std::shared_ptr<Sheet>& sheet,
                                        const FrameSet::Grid& grid, const DisplayFormat& format,
                                        KeyState key);
 // The frames of `frames` with key state `key` instead: a live set in that
-// state, or a copy. Null when a surface cannot be made.
+// state, or a new one (cutting on demand, or a copy of a converted set).
+// Null when a surface cannot be made.
 std::shared_ptr<FrameSet> rekeyed(const std::shared_ptr<FrameSet>& frames, KeyState key);
 
 // Live objects, for tests: every Sheet and FrameSet that exists.
@@ -155,7 +167,7 @@ size_t live_sheets();
 size_t live_frame_sets();
 
 // For tests: a sprite's shown frame surface (cut if not yet cut), and what it
-// holds (null before first use or without frames).
+// holds (null without frames).
 struct SpriteAccess {
   static SDL_Surface* shown_surface(const ZKSprite& s);
   static const FrameSet* frames(const ZKSprite& s);

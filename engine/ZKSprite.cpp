@@ -129,7 +129,6 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   rows = std::max(rows, 1u);
   const unsigned int shown = shown_frame;  // kept across a cut that succeeds
   frames.reset();
-  cut_pending = false;
   frame_count = 0;
   set_currentFrame(0);  // until the cut succeeds: no frames, frame 0, no surface
   // A frame narrower or lower than a pixel means the sheet is too small for
@@ -139,18 +138,12 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   if (cells > static_cast<unsigned long long>(sheet->surface()->w) *
                   static_cast<unsigned long long>(sheet->surface()->h))
     return;
-  cut_columns = columns;
-  cut_rows = rows;
-  const zk::DisplayFormat display = zk::DisplayFormat::of_display();
-  if (display == sheet->format()) {
-    cut_pending = true;  // cut from the sheet as it is, when first needed
-  } else {
-    // The video mode changed since the sheet was loaded: frames in the new
-    // format, converted now while that format is the display's.
-    frames = zk::share_frames(sheet, {columns, rows, frame_width, frame_height}, display,
-                              key_state());
-    if (!frames) return;
-  }
+  // In the sheet's own format, each frame is cut from the sheet when first
+  // needed; after a video mode change, all are converted to the new format
+  // now, while it is the display's.
+  frames = zk::share_frames(sheet, {columns, rows, frame_width, frame_height},
+                            zk::DisplayFormat::of_display(), key_state());
+  if (!frames) return;
   frame_count = static_cast<unsigned int>(cells);
   // A cut into fewer frames must not leave a range beyond the table: an
   // animation stepping toward a last frame it can never show would stand
@@ -168,12 +161,7 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
 zk::KeyState ZKSprite::key_state() const { return {keyed, colour_key}; }
 
 SDL_Surface* ZKSprite::shown_surface() const {
-  if (cut_pending) {
-    cut_pending = false;
-    frames = zk::share_frames(sheet, {cut_columns, cut_rows, frame_width, frame_height},
-                              sheet->format(), key_state());
-    current_surface = frames ? frames->frame(surface_index) : nullptr;
-  }
+  if (!current_surface && frames && frame_count) current_surface = frames->frame(surface_index);
   return current_surface;
 }
 
@@ -186,7 +174,7 @@ void ZKSprite::set_currentFrame(unsigned int n) {
   }
   shown_frame = n >= frame_count ? frame_count - 1 : n;
   surface_index = shown_frame;
-  current_surface = frames ? frames->frame(shown_frame) : nullptr;
+  current_surface = nullptr;  // found when first needed
 }
 
 void ZKSprite::set_world_position(int x, int y) {
@@ -218,12 +206,11 @@ void ZKSprite::set_transparent_colour(int red, int green, int blue) {
   colour_key = SDL_MapRGB(display->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
                           static_cast<Uint8>(blue));
   keyed = true;
-  // Frames already cut move to a set with this key (shared or copied); a
-  // pending cut takes it when it is made. The sheet, shared and only ever
-  // copied whole, is never keyed.
+  // The frames move to a set with this key, shared or new; nothing shared is
+  // changed. The sheet, shared and only ever copied from, is never keyed.
   if (frames) {
     frames = zk::rekeyed(frames, key_state());
-    current_surface = frames ? frames->frame(surface_index) : nullptr;
+    current_surface = nullptr;
   }
 }
 

@@ -18,10 +18,10 @@
 // key or re-cuts moves to frames in its new state, shared with any sprite in
 // that state or made for it alone; nothing shared is changed, so each sprite
 // draws, animates and collides as it would with frames of its own. What is
-// shared is freed with the last sprite that uses it. Frames are cut when
+// shared is freed with the last sprite that uses it. Each frame is cut when
 // first drawn or tested, so a key set right after construction costs
 // nothing; if memory runs out then, the sprite draws and collides as one
-// without frames.
+// without frames while that frame is shown.
 //
 // Not thread-safe: sprites, and what they share, are used from one thread.
 #pragma once
@@ -213,8 +213,8 @@ class ZKSprite {
   };
 
   void construct(const char* image_file, unsigned int columns, unsigned int rows);
-  // The current frame's surface, cutting the frames first if that is still
-  // to do; null without frames.
+  // The current frame's surface, cut now if it was not yet; null without
+  // frames.
   SDL_Surface* shown_surface() const;
   zk::KeyState key_state() const;
   Box box() const;
@@ -251,14 +251,11 @@ class ZKSprite {
   // format it was loaded in. Never keyed.
   std::shared_ptr<zk::Sheet> sheet;
   // Shared with sprites of the same sheet, grid and key: frame_count
-  // display-format surfaces. Null while `cut_pending` (cut from the sheet,
-  // in its format, with the key of that moment, on first use) or without
-  // frames.
-  mutable std::shared_ptr<zk::FrameSet> frames;
-  mutable bool cut_pending = false;
-  unsigned int cut_columns = 1, cut_rows = 1;  // grid of the last cut
-  // Frame `surface_index` of `frames`; null without frames or while the cut
-  // is pending. animate() lets shown_frame run ahead of it during its hook.
+  // display-format surfaces; null without frames.
+  std::shared_ptr<zk::FrameSet> frames;
+  // Frame `surface_index` of `frames` (not owned separately), found when
+  // first needed, so null until then and without frames. animate() lets
+  // shown_frame run ahead of surface_index during its hook.
   mutable SDL_Surface* current_surface = nullptr;
   unsigned int surface_index = 0;
   Uint32 colour_key = 0;  // transparent colour as a display-format pixel value

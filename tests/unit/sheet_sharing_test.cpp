@@ -154,10 +154,7 @@ class SheetSharing : public ::testing::TestWithParam<int> {
 INSTANTIATE_TEST_SUITE_P(Depths, SheetSharing, ::testing::ValuesIn(kDepths),
                          [](const auto& info) { return std::to_string(info.param) + "bpp"; });
 
-const zk::FrameSet* frames_of(const ZKSprite& s) {
-  zk::SpriteAccess::shown_surface(s);  // cuts a pending cut
-  return zk::SpriteAccess::frames(s);
-}
+const zk::FrameSet* frames_of(const ZKSprite& s) { return zk::SpriteAccess::frames(s); }
 
 TEST_P(SheetSharing, SiblingsAreIndependent) {
   struct Case {
@@ -320,7 +317,7 @@ TEST_P(SheetSharing, WhatIsSharedLivesAsLongAsASpriteUsesIt) {
   auto a = std::make_unique<ZKSprite>(path.c_str(), 2, 2);
   a->set_transparent_colour(0, 0, 0);
   EXPECT_EQ(zk::live_sheets(), sheets + 1);
-  EXPECT_EQ(zk::live_frame_sets(), sets) << "frames are cut when first needed";
+  EXPECT_EQ(zk::live_frame_sets(), sets + 1) << "the unkeyed frames went with the key change";
   a->draw();
   EXPECT_EQ(zk::live_frame_sets(), sets + 1);
   auto b = std::make_unique<ZKSprite>(path.c_str(), 2, 2);
