@@ -229,18 +229,32 @@ std::unique_ptr<ZKSprite> sheet_sprite() {
 }
 
 // The first sprite of the sheet: nothing of it is loaded before, everything
-// is freed after.
-void BM_sheet_first_sprite(benchmark::State& state) {
+// is freed after (untimed). Its frames are cut as they are first needed, so
+// this is the load and the cut of the frame it draws; the _all_frames row
+// also has every frame cut (each shown and read once).
+void first_sprite(benchmark::State& state, bool all_frames) {
   for (auto _ : state) {
     auto s = sheet_sprite();
     if (s->get_frame_count() != 256) {
       state.SkipWithError("cannot cut the glyph sheet");
       break;
     }
+    if (all_frames) {
+      for (unsigned int k = 0; k < 256; ++k) {
+        s->set_currentFrame(k);
+        benchmark::DoNotOptimize(s->get_pixel_32(0, 0));
+      }
+    }
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
   }
 }
+void BM_sheet_first_sprite(benchmark::State& state) { first_sprite(state, false); }
+void BM_sheet_first_sprite_all_frames(benchmark::State& state) { first_sprite(state, true); }
 
-// What loading an image costs SDL itself: decode and convert, then free.
+// What loading an image costs SDL itself: decode and convert (the frees are
+// not timed).
 void BM_sheet_load_bmp_display_format(benchmark::State& state) {
   for (auto _ : state) {
     zk::SurfacePtr loaded(SDL_LoadBMP(kSheet));
@@ -250,13 +264,24 @@ void BM_sheet_load_bmp_display_format(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(converted.get());
+    state.PauseTiming();
+    converted.reset();
+    loaded.reset();
+    state.ResumeTiming();
   }
 }
 
-// A further sprite while one of the same sheet lives.
-void BM_sheet_further_sprite(benchmark::State& state) {
+// 100 further sprites while one of the same sheet lives (freed untimed).
+void BM_sheet_further_sprites(benchmark::State& state) {
   auto first = sheet_sprite();
-  for (auto _ : state) benchmark::DoNotOptimize(sheet_sprite());
+  std::vector<std::unique_ptr<ZKSprite>> more;
+  more.reserve(100);
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) more.push_back(sheet_sprite());
+    state.PauseTiming();
+    more.clear();
+    state.ResumeTiming();
+  }
 }
 
 // Sprites of the sheet spread over the screen, each showing a frame of its
@@ -316,8 +341,9 @@ std::vector<std::string> register_benchmarks() {
   }
   add("nested_animation/10000_steps", BM_nested_animation);
   add("sheet/first_sprite", BM_sheet_first_sprite);
+  add("sheet/first_sprite_all_frames", BM_sheet_first_sprite_all_frames);
   add("sheet/load_bmp_display_format", BM_sheet_load_bmp_display_format);
-  add("sheet/further_sprite", BM_sheet_further_sprite);
+  add("sheet/further_sprites/100", BM_sheet_further_sprites);
   for (int n : {100, 10000}) {
     names.push_back("sheet_update/" + std::to_string(n));
     benchmark::RegisterBenchmark("sheet_update", BM_sheet_update)->Arg(n);
