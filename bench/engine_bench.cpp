@@ -487,8 +487,9 @@ int run_sheet_memory() {
   malloc_trim(0);
   const long rss3 = resident_bytes(), heap3 = heap_bytes();
   std::printf("sheet_memory/first_sprite_kib\t%ld\n", (rss1 - rss0) / 1024);
-  std::printf("sheet_memory/further_sprite_rss_bytes\t%ld\n", (rss2 - rss1) / static_cast<long>(kFurther));
-  std::printf("sheet_memory/further_sprite_heap_bytes\t%ld\n", (heap2 - heap1) / static_cast<long>(kFurther));
+  const long further = static_cast<long>(kFurther);
+  std::printf("sheet_memory/further_sprite_rss_bytes\t%ld\n", (rss2 - rss1) / further);
+  std::printf("sheet_memory/further_sprite_heap_bytes\t%ld\n", (heap2 - heap1) / further);
   std::printf("sheet_memory/heap_left_bytes\t%ld\n", heap3 - heap0);
   std::printf("sheet_memory/resident_left_kib\t%ld\n", (rss3 - rss0) / 1024);
   return 0;

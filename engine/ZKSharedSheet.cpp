@@ -36,7 +36,9 @@ FileStamp stamp_of(const struct stat& st) {
   return s;
 }
 
-bool shareable(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size <= kMaxSharedFile; }
+bool shareable(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_size <= kMaxSharedFile;
+}
 
 // A regular file's whole contents, read through one descriptor, and its stamp
 // from that descriptor after the read. `consistent` is false when the stamp
@@ -50,7 +52,8 @@ struct FileContents {
 bool read_file(const char* path, FileContents* out) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   bool ok = fstat(fd, &before) == 0 && shareable(before);
   if (ok) {
     // One byte more than the size, to see the end of the file in one pass;
@@ -70,8 +73,8 @@ bool read_file(const char* path, FileContents* out) {
   close(fd);
   if (!ok) return false;
   out->stamp = stamp_of(after);
-  out->consistent = stamp_of(before) == out->stamp &&
-                    out->bytes.size() == static_cast<size_t>(after.st_size);
+  out->consistent =
+      stamp_of(before) == out->stamp && out->bytes.size() == static_cast<size_t>(after.st_size);
   return true;
 }
 
@@ -94,7 +97,8 @@ void copy_pixels(const SDL_Surface* from, long long fx, long long fy, SDL_Surfac
   const int bpp = from->format->BytesPerPixel;
   for (long long r = 0; r < h; ++r) {
     const Uint8* src = static_cast<const Uint8*>(from->pixels) + (fy + r) * from->pitch + fx * bpp;
-    Uint8* dst = static_cast<Uint8*>(to->pixels) + (ty + r) * to->pitch + static_cast<long long>(tx) * bpp;
+    Uint8* dst =
+        static_cast<Uint8*>(to->pixels) + (ty + r) * to->pitch + static_cast<long long>(tx) * bpp;
     std::memcpy(dst, src, static_cast<size_t>(w * bpp));
   }
 }
@@ -103,15 +107,18 @@ void apply_key(SDL_Surface* s, KeyState key) {
   if (key.keyed) SDL_SetColorKey(s, SDL_SRCCOLORKEY | SDL_RLEACCEL, key.key);
 }
 
-// Frame k of `grid` cut from `source` (unkeyed, in the frames' format): the
-// part of its cell that lies on the source; the rest, on a cut into more
+// Frame k of `grid` cut from `source` (in the frames' format; its own key,
+// if any, is not applied, and a run-length encoded source is read locked):
+// the part of its cell that lies on the source; the rest, on a cut into more
 // cells than the source has, is black, what a blank converted surface holds.
 // Null when a surface cannot be made.
 SurfacePtr cut_frame(SDL_Surface* source, const FrameSet::Grid& grid, size_t k, KeyState key) {
   SurfacePtr frame = blank_like(source, grid.frame_width, grid.frame_height);
   if (!frame) return nullptr;
-  const long long x0 = static_cast<long long>(grid.frame_width) * static_cast<long long>(k % grid.columns);
-  const long long y0 = static_cast<long long>(grid.frame_height) * static_cast<long long>(k / grid.columns);
+  const long long x0 =
+      static_cast<long long>(grid.frame_width) * static_cast<long long>(k % grid.columns);
+  const long long y0 =
+      static_cast<long long>(grid.frame_height) * static_cast<long long>(k / grid.columns);
   const long long w = std::min<long long>(grid.frame_width, std::max(0LL, source->w - x0));
   const long long h = std::min<long long>(grid.frame_height, std::max(0LL, source->h - y0));
   if (w < grid.frame_width || h < grid.frame_height)
@@ -201,7 +208,8 @@ struct SheetRegistry {
   }
   Sheet* find(const FileStamp& stamp, const DisplayFormat& format) {
     for (Sheet* s : sheets)
-      if (s->stamp_.device == stamp.device && s->stamp_.inode == stamp.inode && s->format_ == format)
+      if (s->stamp_.device == stamp.device && s->stamp_.inode == stamp.inode &&
+          s->format_ == format)
         return s;
     return nullptr;
   }
@@ -242,8 +250,9 @@ struct FrameRegistry {
   }
   void add(const std::shared_ptr<FrameSet>& s) { sets.emplace_back(s.get(), s); }
   void remove(const FrameSet* s) {
-    sets.erase(std::remove_if(sets.begin(), sets.end(), [s](const auto& e) { return e.first == s; }),
-               sets.end());
+    sets.erase(
+        std::remove_if(sets.begin(), sets.end(), [s](const auto& e) { return e.first == s; }),
+        sets.end());
   }
 };
 
@@ -359,24 +368,17 @@ std::shared_ptr<FrameSet> share_frames(const std::shared_ptr<Sheet>& sheet,
 
 std::shared_ptr<FrameSet> rekeyed(const std::shared_ptr<FrameSet>& frames, KeyState key) {
   if (!frames || frames->key() == key) return frames;
-  if (frames->cuts_on_demand()) return share_frames(frames->sheet(), frames->grid(), frames->format(), key);
-  if (auto live = FrameRegistry::get().find(frames->sheet().get(), frames->grid(), frames->format(), key))
+  if (frames->cuts_on_demand())
+    return share_frames(frames->sheet(), frames->grid(), frames->format(), key);
+  if (auto live =
+          FrameRegistry::get().find(frames->sheet().get(), frames->grid(), frames->format(), key))
     return live;
   std::vector<SurfacePtr> copies;
   copies.reserve(frames->count());
   for (size_t i = 0; i < frames->count(); ++i) {
     SDL_Surface* from = frames->frame(i);
-    SurfacePtr to = blank_like(from, from->w, from->h);
+    SurfacePtr to = from ? cut_frame(from, {1, 1, from->w, from->h}, 0, key) : nullptr;
     if (!to) return nullptr;
-    // Run-length encoded frames have readable pixels only while locked.
-    SDL_LockSurface(from);
-    SDL_LockSurface(to.get());
-    const bool ok = from->pixels && to->pixels;
-    if (ok) copy_pixels(from, 0, 0, to.get(), 0, 0, from->w, from->h);
-    SDL_UnlockSurface(to.get());
-    SDL_UnlockSurface(from);
-    if (!ok) return nullptr;
-    apply_key(to.get(), key);
     copies.push_back(std::move(to));
   }
   return publish(frames->sheet(), frames->grid(), frames->format(), key, std::move(copies));

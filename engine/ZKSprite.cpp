@@ -1,11 +1,11 @@
 #include "ZKSprite.h"
 
-#include "ZKSharedSheet.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+#include "ZKSharedSheet.h"
 
 namespace {
 

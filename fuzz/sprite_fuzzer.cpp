@@ -160,7 +160,10 @@ struct Third {
         case 1: s->set_transparent_colour(arg % 2 ? 255 : 0, 0, arg % 3 ? 255 : 0); break;
         case 2: s->create_frames(arg % 5, arg / 5 % 3); break;
         case 3: s->animate(); break;
-        case 4: s->set_world_position(static_cast<int>(arg % 7) * 5 - 10, static_cast<int>(arg / 7) * 4 - 8); break;
+        case 4:
+          s->set_world_position(static_cast<int>(arg % 7) * 5 - 10,
+                                static_cast<int>(arg / 7) * 4 - 8);
+          break;
         default: break;
       }
     }
@@ -171,10 +174,12 @@ struct Third {
 // C draws, tests and collides with A and B as its twin does.
 void check_third(Third& c, const ZKSprite& a, const ZKSprite& b, SDL_Surface* target) {
   HookedSprite &s = *c.shared, &t = *c.twin;
-  FUZZ_CHECK(s.get_frame_count() == t.get_frame_count() && s.get_currentFrame() == t.get_currentFrame() &&
-                 s.get_width() == t.get_width() && s.get_height() == t.get_height() &&
-                 s.get_colour_key() == t.get_colour_key() && s.is_visible() == t.is_visible(),
-             "C: %u frames, frame %u, %dx%d, key 0x%" PRIx32 "; its twin: %u, %u, %dx%d, 0x%" PRIx32,
+  FUZZ_CHECK(s.get_frame_count() == t.get_frame_count() &&
+                 s.get_currentFrame() == t.get_currentFrame() && s.get_width() == t.get_width() &&
+                 s.get_height() == t.get_height() && s.get_colour_key() == t.get_colour_key() &&
+                 s.is_visible() == t.is_visible(),
+             "C: %u frames, frame %u, %dx%d, key 0x%" PRIx32
+             "; its twin: %u, %u, %dx%d, 0x%" PRIx32,
              s.get_frame_count(), s.get_currentFrame(), s.get_width(), s.get_height(),
              s.get_colour_key(), t.get_frame_count(), t.get_currentFrame(), t.get_width(),
              t.get_height(), t.get_colour_key());
@@ -192,7 +197,8 @@ void check_third(Third& c, const ZKSprite& a, const ZKSprite& b, SDL_Surface* ta
     for (unsigned x = 0; x < 12; ++x)
       FUZZ_CHECK(s.get_pixel_32(x, y) == t.get_pixel_32(x, y), "C's pixel %u,%u differs", x, y);
   for (const ZKSprite* o : {&a, &b}) {
-    FUZZ_CHECK(s.pp_collision(o) == t.pp_collision(o) && o->pp_collision(&s) == o->pp_collision(&t) &&
+    FUZZ_CHECK(s.pp_collision(o) == t.pp_collision(o) &&
+                   o->pp_collision(&s) == o->pp_collision(&t) &&
                    s.pp_slow_collision(o) == t.pp_slow_collision(o),
                "C collides otherwise than its twin");
   }
@@ -394,9 +400,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                 {"black", 4, 4, black},          {"checker", 40, 30, checker},
                 {"tall", 2, 33, tall}};
   for (const auto& sheet : sheets) {
-    g_sheets.push_back(fuzz::write_bmp((std::string(sheet.name) + ".bmp").c_str(), sheet.w, sheet.h, sheet.colour));
-    g_twin_sheets.push_back(
-        fuzz::write_bmp((std::string("twin-") + sheet.name + ".bmp").c_str(), sheet.w, sheet.h, sheet.colour));
+    const std::string name = std::string(sheet.name) + ".bmp", twin = "twin-" + name;
+    g_sheets.push_back(fuzz::write_bmp(name.c_str(), sheet.w, sheet.h, sheet.colour));
+    g_twin_sheets.push_back(fuzz::write_bmp(twin.c_str(), sheet.w, sheet.h, sheet.colour));
   }
   g_sheets.push_back(fuzz::fixture_dir() + "/missing.bmp");
   g_twin_sheets.push_back(fuzz::fixture_dir() + "/twin-missing.bmp");

@@ -47,18 +47,18 @@ zk::SurfacePtr old_frame(SDL_Surface* sheet, int x, int y, int w, int h) {
 // to the display format.
 zk::SurfacePtr converted_cell(SDL_Surface* loaded, int x, int y, int w, int h) {
   const SDL_PixelFormat* f = loaded->format;
-  zk::SurfacePtr cell(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask,
-                                           f->Gmask, f->Bmask, f->Amask));
+  zk::SurfacePtr cell(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask, f->Gmask,
+                                           f->Bmask, f->Amask));
   if (!cell) return nullptr;
   if (f->palette) SDL_SetColors(cell.get(), f->palette->colors, 0, f->palette->ncolors);
   if (!(loaded->flags & SDL_SRCALPHA)) SDL_SetAlpha(cell.get(), 0, SDL_ALPHA_OPAQUE);
   SDL_LockSurface(loaded);
   SDL_LockSurface(cell.get());
   for (int r = 0; r < h; ++r)
-    std::memcpy(static_cast<Uint8*>(cell->pixels) + r * cell->pitch,
-                static_cast<const Uint8*>(loaded->pixels) + (y + r) * loaded->pitch +
-                    x * f->BytesPerPixel,
-                static_cast<size_t>(w) * f->BytesPerPixel);
+    std::memcpy(
+        static_cast<Uint8*>(cell->pixels) + r * cell->pitch,
+        static_cast<const Uint8*>(loaded->pixels) + (y + r) * loaded->pitch + x * f->BytesPerPixel,
+        static_cast<size_t>(w) * f->BytesPerPixel);
   SDL_UnlockSurface(cell.get());
   SDL_UnlockSurface(loaded);
   zk::SurfacePtr converted(SDL_DisplayFormat(cell.get()));
@@ -89,9 +89,9 @@ zk::SurfacePtr converted_cell(SDL_Surface* loaded, int x, int y, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (read_pixel(got, x, y) != read_pixel(want, x, y))
-        return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": " << std::hex
-                                             << read_pixel(got, x, y) << " instead of "
-                                             << read_pixel(want, x, y);
+        return ::testing::AssertionFailure()
+               << "pixel " << x << "," << y << ": " << std::hex << read_pixel(got, x, y)
+               << " instead of " << read_pixel(want, x, y);
   return ::testing::AssertionSuccess();
 }
 
@@ -101,9 +101,9 @@ zk::SurfacePtr converted_cell(SDL_Surface* loaded, int x, int y, int w, int h) {
 void check_cut(const std::string& path, unsigned int columns, unsigned int rows,
                unsigned int recut_columns, unsigned int recut_rows, bool against_cell_alone) {
   SCOPED_TRACE(path + " cut " + std::to_string(columns) + "x" + std::to_string(rows) +
-               (recut_columns ? " re-cut " + std::to_string(recut_columns) + "x" +
-                                    std::to_string(recut_rows)
-                              : std::string()));
+               (recut_columns
+                    ? " re-cut " + std::to_string(recut_columns) + "x" + std::to_string(recut_rows)
+                    : std::string()));
   zk::SurfacePtr sheet = zk::load_display_image(path.c_str());
   ZKSprite sprite(path.c_str(), columns, rows);
   ASSERT_EQ(sprite.is_loaded(), sheet != nullptr);
@@ -165,7 +165,8 @@ TEST_P(DirectCut, FramesAreThoseOfTheOldWay) {
   const struct {
     unsigned int columns, rows, recut_columns, recut_rows;
   } cases[] = {{1, 1, 0, 0}, {3, 2, 0, 0}, {3, 2, 1, 1}, {3, 2, 4, 3}, {2, 1, 7, 1}};
-  for (const auto& c : cases) check_cut(path, c.columns, c.rows, c.recut_columns, c.recut_rows, true);
+  for (const auto& c : cases)
+    check_cut(path, c.columns, c.rows, c.recut_columns, c.recut_rows, true);
 }
 
 // Every corpus file that loads, cut as one frame and as a 3 x 2 grid.

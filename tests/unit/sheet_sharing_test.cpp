@@ -42,7 +42,8 @@ std::string read_bytes(const std::string& path) {
 // A fresh file with `bytes` at a path no other test uses.
 std::string private_copy(const std::string& bytes) {
   static int n = 0;
-  const std::string path = temp_dir() + "/twin-" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".bmp";
+  const std::string path =
+      temp_dir() + "/twin-" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".bmp";
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
@@ -60,7 +61,12 @@ struct Pair {
 class Lab {
  public:
   explicit Lab(int bpp) : display_(bpp) {
-    dot_ = std::make_unique<ZKSprite>(write_bmp("dot.bmp", 1, 1, [](int, int) { return Rgb{255, 255, 255}; }).c_str(), 1);
+    dot_ = std::make_unique<ZKSprite>(write_bmp("dot.bmp", 1, 1,
+                                                [](int, int) {
+                                                  return Rgb{255, 255, 255};
+                                                })
+                                          .c_str(),
+                                      1);
   }
   // (Re)writes the shared sheet file.
   std::string write_sheet(int shade, int extra_columns = 0) {
@@ -87,7 +93,8 @@ class Lab {
       EXPECT_EQ(look(*pairs_[i].shared), look(*pairs_[i].twin));
       for (size_t j = 0; j < pairs_.size(); ++j) {
         if (!pairs_[j].shared) continue;
-        EXPECT_EQ(meet(*pairs_[i].shared, *pairs_[j].shared), meet(*pairs_[i].twin, *pairs_[j].twin))
+        EXPECT_EQ(meet(*pairs_[i].shared, *pairs_[j].shared),
+                  meet(*pairs_[i].twin, *pairs_[j].twin))
             << "against sprite " << j;
       }
     }
@@ -101,8 +108,8 @@ class Lab {
   std::vector<Uint32> look(ZKSprite& s) {
     SDL_Surface* screen = SDL_GetVideoSurface();
     const Uint32 backdrop = SDL_MapRGB(screen->format, 10, 200, 30);
-    std::vector<Uint32> out = {s.get_frame_count(), s.get_currentFrame(), Uint32(s.get_width()),
-                               Uint32(s.get_height()), s.is_visible(), s.get_colour_key()};
+    std::vector<Uint32> out = {s.get_frame_count(),    s.get_currentFrame(), Uint32(s.get_width()),
+                               Uint32(s.get_height()), s.is_visible(),       s.get_colour_key()};
     const unsigned int shown = s.get_currentFrame();
     const float x = s.world_x, y = s.world_y;
     for (unsigned int k = 0; k < s.get_frame_count(); ++k) {
@@ -180,11 +187,12 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          const std::string path = lab.write_sheet(0);
          Pair& a = lab.make(path, 2, 2);
          Pair& b = lab.make(path, 2, 2);
-         for (Pair* p : {&a, &b}) p->both([](ZKSprite& s) {
-           s.set_transparent_colour(0, 0, 0);
-           s.set_currentFrame(3);
-           s.draw();  // run-length encodes the frame
-         });
+         for (Pair* p : {&a, &b})
+           p->both([](ZKSprite& s) {
+             s.set_transparent_colour(0, 0, 0);
+             s.set_currentFrame(3);
+             s.draw();  // run-length encodes the frame
+           });
          EXPECT_EQ(frames_of(*a.shared), frames_of(*b.shared));
          lab.check("both black and drawn");
          a.both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
@@ -198,7 +206,8 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          const std::string path = lab.write_sheet(0);
          Pair& a = lab.make(path, 2, 2);
          Pair& b = lab.make(path, 2, 2);
-         for (Pair* p : {&a, &b}) p->both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
+         for (Pair* p : {&a, &b})
+           p->both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
          a.both([](ZKSprite& s) { s.create_frames(1, 1); });
          lab.check("one cut into a single frame");
          a.both([](ZKSprite& s) { s.create_frames(3, 3); });  // cells past the sheet
@@ -281,6 +290,8 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          lab.check("one sprite from each mode");
          a.both([](ZKSprite& s) { s.create_frames(2, 2); });
          lab.check("the old one re-cut in the new mode");
+         a.both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
+         lab.check("and keyed anew");
          // Back at the first depth. (Where the new display surface has the
          // old one's address and format, the first sheet may serve again: a
          // fresh load would give the same pixels.)
@@ -312,7 +323,8 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
 // What is shared lives exactly as long as some sprite uses it.
 TEST_P(SheetSharing, WhatIsSharedLivesAsLongAsASpriteUsesIt) {
   Display display(GetParam());
-  const std::string path = write_bmp("lifetime.bmp", 12, 10, [](int x, int y) { return sheet_colour(x, y, 0); });
+  const std::string path =
+      write_bmp("lifetime.bmp", 12, 10, [](int x, int y) { return sheet_colour(x, y, 0); });
   const size_t sheets = zk::live_sheets(), sets = zk::live_frame_sets();
   auto a = std::make_unique<ZKSprite>(path.c_str(), 2, 2);
   a->set_transparent_colour(0, 0, 0);
@@ -346,13 +358,13 @@ TEST(SheetStamp, SettlesOnlyWellAfterTheLastChange) {
     long long mtime, ctime, read_start;
     bool settled;
   } cases[] = {
-      {100 * s, 100 * s, 100 * s, false},                       // changed as it was read
-      {100 * s, 100 * s, 100 * s + zk::kSettleNs, false},       // exactly the margin
+      {100 * s, 100 * s, 100 * s, false},                  // changed as it was read
+      {100 * s, 100 * s, 100 * s + zk::kSettleNs, false},  // exactly the margin
       {100 * s, 100 * s, 100 * s + zk::kSettleNs + 1, true},
-      {100 * s, 99 * s, 100 * s + zk::kSettleNs + 1, true},     // ctime before mtime
-      {100 * s, 200 * s, 150 * s, false},                       // changed (ctime) after mtime
-      {300 * s, 100 * s, 200 * s, false},                       // mtime set into the future
-      {100 * s, 100 * s, 50 * s, false},                        // clock set back since
+      {100 * s, 99 * s, 100 * s + zk::kSettleNs + 1, true},  // ctime before mtime
+      {100 * s, 200 * s, 150 * s, false},                    // changed (ctime) after mtime
+      {300 * s, 100 * s, 200 * s, false},                    // mtime set into the future
+      {100 * s, 100 * s, 50 * s, false},                     // clock set back since
   };
   for (const auto& c : cases) {
     zk::FileStamp stamp;
