@@ -338,6 +338,10 @@ TEST_P(SheetSharing, WhatIsSharedLivesAsLongAsASpriteUsesIt) {
   EXPECT_EQ(zk::live_sheets(), sheets + 1);
   EXPECT_EQ(zk::live_frame_sets(), sets + 1);
   EXPECT_EQ(zk::SpriteAccess::frames(*a), zk::SpriteAccess::frames(*b));
+  // A frame is cut once, whichever sibling shows it first.
+  a->set_currentFrame(2);
+  b->set_currentFrame(2);
+  EXPECT_EQ(zk::SpriteAccess::shown_surface(*b), zk::SpriteAccess::shown_surface(*a));
   b->set_transparent_colour(255, 0, 255);
   EXPECT_EQ(zk::live_frame_sets(), sets + 2);
   a.reset();
