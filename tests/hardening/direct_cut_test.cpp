@@ -169,6 +169,29 @@ TEST_P(DirectCut, FramesAreThoseOfTheOldWay) {
     check_cut(path, c.columns, c.rows, c.recut_columns, c.recut_rows, true);
 }
 
+// Cells that start beyond y = 32767: the old cut stored the cell's corner in
+// the blit rectangle's 16-bit signed coordinate, where it wrapped, and such
+// a frame showed pixels from the wrong place. (SDL makes no surface wider
+// than 16383 pixels, so only rows can get there.) 1 x 60,000 pixels in 3
+// rows of frames: the last starts at y = 40,000.
+TEST_P(DirectCut, CellsBeyondTheSignedSixteenBitRangeAreCutWhereTheyStart) {
+  const std::string path = write_bmp("tall.bmp", 1, 60000, [](int, int y) -> Rgb {
+    return {Uint8(y / 20000 * 100 + 20), Uint8(y % 251), Uint8(y / 256 % 256)};
+  });
+  zk::SurfacePtr sheet = zk::load_display_image(path.c_str());
+  ASSERT_TRUE(sheet);
+  ZKSprite sprite(path.c_str(), 1, 3);
+  ASSERT_EQ(sprite.get_frame_count(), 3u);
+  for (unsigned int k = 0; k < 3; ++k) {
+    sprite.set_currentFrame(k);
+    SDL_Surface* frame = zk::SpriteAccess::shown_surface(sprite);
+    ASSERT_TRUE(frame);
+    for (int y : {0, 1, 9999, 19999})
+      ASSERT_EQ(read_pixel(frame, 0, y), read_pixel(sheet.get(), 0, int(k) * 20000 + y))
+          << "frame " << k << " y " << y;
+  }
+}
+
 // Every corpus file that loads, cut as one frame and as a 3 x 2 grid.
 TEST_P(DirectCut, CorpusFramesAreThoseOfTheOldWay) {
   const std::vector<std::string> files = corpus::files();
