@@ -292,6 +292,14 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          lab.check("the old one re-cut in the new mode");
          a.both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
          lab.check("and keyed anew");
+         for (unsigned int k = 0; k < 4; ++k) {
+           a.both([k](ZKSprite& s) { s.set_currentFrame(k); });
+           const SDL_Surface* frame = zk::SpriteAccess::shown_surface(*a.shared);
+           ASSERT_TRUE(frame);
+           EXPECT_TRUE(frame->flags & SDL_SRCCOLORKEY) << "frame " << k;
+           EXPECT_EQ(frame->format->colorkey, a.shared->get_colour_key()) << "frame " << k;
+           EXPECT_EQ(frame->format->BitsPerPixel, SDL_GetVideoSurface()->format->BitsPerPixel);
+         }
          // Back at the first depth. (Where the new display surface has the
          // old one's address and format, the first sheet may serve again: a
          // fresh load would give the same pixels.)
