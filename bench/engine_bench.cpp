@@ -228,13 +228,39 @@ std::unique_ptr<ZKSprite> sheet_sprite() {
   return s;
 }
 
+// A private copy of the sheet file (another inode), which no other sprite
+// shares, for the rows that time a first sprite; removed at exit.
+std::string g_first_sheet;
+void remove_first_sheet() {
+  if (!g_first_sheet.empty()) std::remove(g_first_sheet.c_str());
+}
+bool make_first_sheet() {
+  char path[] = "/tmp/volamo-bench-sheet-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  g_first_sheet = path;
+  std::atexit(remove_first_sheet);
+  FILE* in = std::fopen(kSheet, "rb");
+  FILE* out = fdopen(fd, "wb");
+  bool ok = in && out;
+  char buffer[65536];
+  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+    ok = std::fwrite(buffer, 1, n, out) == n;
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+  else close(fd);
+  return ok;
+}
+
 // The first sprite of the sheet: nothing of it is loaded before, everything
 // is freed after (untimed). Its frames are cut as they are first needed, so
 // this is the load and the cut of the frame it draws; the _all_frames row
 // also has every frame cut (each shown and read once).
 void first_sprite(benchmark::State& state, bool all_frames) {
   for (auto _ : state) {
-    auto s = sheet_sprite();
+    auto s = std::make_unique<ZKSprite>(g_first_sheet.c_str(), 16, 16);
+    s->set_transparent_colour(0, 0, 0);
+    s->draw();
     if (s->get_frame_count() != 256) {
       state.SkipWithError("cannot cut the glyph sheet");
       break;
@@ -253,11 +279,11 @@ void first_sprite(benchmark::State& state, bool all_frames) {
 void BM_sheet_first_sprite(benchmark::State& state) { first_sprite(state, false); }
 void BM_sheet_first_sprite_all_frames(benchmark::State& state) { first_sprite(state, true); }
 
-// What loading an image costs SDL itself: decode and convert (the frees are
-// not timed).
+// What loading that file costs SDL itself: decode and convert (the frees
+// are not timed).
 void BM_sheet_load_bmp_display_format(benchmark::State& state) {
   for (auto _ : state) {
-    zk::SurfacePtr loaded(SDL_LoadBMP(kSheet));
+    zk::SurfacePtr loaded(SDL_LoadBMP(g_first_sheet.c_str()));
     zk::SurfacePtr converted(loaded ? SDL_DisplayFormat(loaded.get()) : nullptr);
     if (!converted) {
       state.SkipWithError("cannot load the glyph sheet");
@@ -563,7 +589,8 @@ int main(int argc, char** argv) {
     s.ball = game_sprite("ball.bmp");
     s.bat_floor = bench::make_frame_surface("bat.bmp");
     s.ball_floor = bench::make_frame_surface("ball.bmp");
-    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor) {
+    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor ||
+        !make_first_sheet()) {
       std::fprintf(stderr, "engine_bench: cannot load the assets\n");
       status = 1;
     } else {
