@@ -157,23 +157,48 @@ bool DisplayFormat::operator==(const DisplayFormat& o) const {
          std::memcmp(colours.data(), o.colours.data(), 3 * static_cast<size_t>(ncolors)) == 0;
 }
 
+namespace {
+// As SDL_DisplayFormat chooses the memory of what it makes.
+Uint32 display_surface_flags(const SDL_Surface* display) {
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  return (display->flags & SDL_HWSURFACE) && info && info->blit_hw ? SDL_HWSURFACE : 0;
+}
+int palette_size(const SDL_PixelFormat* f) {
+  return f->palette && f->palette->colors ? std::clamp(f->palette->ncolors, 0, 256) : 0;
+}
+}  // namespace
+
+bool DisplayFormat::is_display() const {
+  const SDL_Surface* d = SDL_GetVideoSurface();
+  if (!d || !d->format) return display == nullptr;
+  const SDL_PixelFormat* f = d->format;
+  if (display != d || surface_flags != display_surface_flags(d) || bits != f->BitsPerPixel ||
+      bytes != f->BytesPerPixel || rmask != f->Rmask || gmask != f->Gmask || bmask != f->Bmask ||
+      amask != f->Amask || ncolors != palette_size(f))
+    return false;
+  for (int i = 0; i < ncolors; ++i) {
+    const SDL_Color& c = f->palette->colors[i];
+    if (colours[3 * i] != c.r || colours[3 * i + 1] != c.g || colours[3 * i + 2] != c.b)
+      return false;
+  }
+  return true;
+}
+
 DisplayFormat DisplayFormat::of_display() {
   DisplayFormat d;
   const SDL_Surface* display = SDL_GetVideoSurface();
   if (!display || !display->format) return d;
   const SDL_PixelFormat* f = display->format;
   d.display = display;
-  // As SDL_DisplayFormat chooses the memory of what it makes.
-  const SDL_VideoInfo* info = SDL_GetVideoInfo();
-  d.surface_flags = (display->flags & SDL_HWSURFACE) && info && info->blit_hw ? SDL_HWSURFACE : 0;
+  d.surface_flags = display_surface_flags(display);
   d.bits = f->BitsPerPixel;
   d.bytes = f->BytesPerPixel;
   d.rmask = f->Rmask;
   d.gmask = f->Gmask;
   d.bmask = f->Bmask;
   d.amask = f->Amask;
-  if (f->palette && f->palette->colors) {
-    d.ncolors = std::clamp(f->palette->ncolors, 0, 256);
+  d.ncolors = palette_size(f);
+  {
     for (int i = 0; i < d.ncolors; ++i) {
       d.colours[3 * i] = f->palette->colors[i].r;
       d.colours[3 * i + 1] = f->palette->colors[i].g;
@@ -206,10 +231,12 @@ struct SheetRegistry {
     static SheetRegistry* r = new SheetRegistry;
     return *r;
   }
-  Sheet* find(const FileStamp& stamp, const DisplayFormat& format) {
+  // The registered sheet of the file of `stamp` in the display's current
+  // format, if any.
+  Sheet* find(const FileStamp& stamp) {
     for (Sheet* s : sheets)
       if (s->stamp_.device == stamp.device && s->stamp_.inode == stamp.inode &&
-          s->format_ == format)
+          s->format_.is_display())
         return s;
     return nullptr;
   }
@@ -227,7 +254,7 @@ struct SheetRegistry {
   static void publish(const std::shared_ptr<Sheet>& s, const FileStamp& stamp,
                       std::vector<Uint8> bytes_if_unsettled) {
     SheetRegistry& r = get();
-    if (Sheet* old = r.find(stamp, s->format_)) r.remove(old);
+    if (Sheet* old = r.find(stamp)) r.remove(old);  // s is in the display's format
     s->stamp_ = stamp;
     s->unsettled_bytes_ = std::move(bytes_if_unsettled);
     r.add(s.get());
@@ -280,17 +307,17 @@ std::shared_ptr<Sheet> decode(const std::vector<Uint8>& bytes, const DisplayForm
 }  // namespace
 
 std::shared_ptr<Sheet> share_sheet(const char* path) {
-  const DisplayFormat format = DisplayFormat::of_display();
-  if (!path || !format.display) return nullptr;
+  if (!path || !SDL_GetVideoSurface()) return nullptr;
   struct stat st {};
   if (stat(path, &st) != 0 || !shareable(st)) {
     // Not a regular file, too large to read whole, or missing: loaded for
     // this sprite alone, exactly as without sharing.
     SurfacePtr surface = load_display_image(path);
-    return surface ? std::make_shared<Sheet>(std::move(surface), format) : nullptr;
+    return surface ? std::make_shared<Sheet>(std::move(surface), DisplayFormat::of_display())
+                   : nullptr;
   }
   SheetRegistry& registry = SheetRegistry::get();
-  Sheet* known = registry.find(stamp_of(st), format);
+  Sheet* known = registry.find(stamp_of(st));
   if (known && known->stamp_ == stamp_of(st) && known->unsettled_bytes_.empty())
     return known->shared_from_this();
   const long long read_start = wall_clock_ns();
@@ -304,7 +331,7 @@ std::shared_ptr<Sheet> share_sheet(const char* path) {
     if (settled) known->unsettled_bytes_ = std::vector<Uint8>();
     return known->shared_from_this();
   }
-  std::shared_ptr<Sheet> sheet = decode(contents.bytes, format);
+  std::shared_ptr<Sheet> sheet = decode(contents.bytes, DisplayFormat::of_display());
   if (sheet)
     SheetRegistry::publish(sheet, contents.stamp,
                            settled ? std::vector<Uint8>() : std::move(contents.bytes));
@@ -357,7 +384,7 @@ std::shared_ptr<FrameSet> share_frames(const std::shared_ptr<Sheet>& sheet,
   if (format == sheet->format()) return publish(sheet, grid, format, key, {});
   // The video mode changed since the sheet was loaded: the frames are in the
   // new display format, converted from the sheet as SDL converts it.
-  if (format != DisplayFormat::of_display()) return nullptr;
+  if (!format.is_display()) return nullptr;
   SurfacePtr converted(SDL_DisplayFormat(sheet->surface()));
   if (!converted) return nullptr;
   make_opaque_picture(converted.get());

@@ -43,6 +43,9 @@ struct DisplayFormat {
   bool operator==(const DisplayFormat& o) const;
   bool operator!=(const DisplayFormat& o) const { return !(*this == o); }
   static DisplayFormat of_display();  // the current display's
+  // Whether this is the current display's (of_display() == *this), without
+  // making a copy of that.
+  bool is_display() const;
 };
 
 // A file's contents as stat sees them. Any change of the contents on a local
@@ -167,7 +170,7 @@ size_t live_sheets();
 size_t live_frame_sets();
 
 // For tests: a sprite's shown frame surface (cut if not yet cut), and what it
-// holds (null without frames).
+// holds (null without frames); both find pending frames first.
 struct SpriteAccess {
   static SDL_Surface* shown_surface(const ZKSprite& s);
   static const FrameSet* frames(const ZKSprite& s);

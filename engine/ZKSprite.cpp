@@ -129,6 +129,7 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   rows = std::max(rows, 1u);
   const unsigned int shown = shown_frame;  // kept across a cut that succeeds
   frames.reset();
+  frames_pending = false;
   frame_count = 0;
   set_currentFrame(0);  // until the cut succeeds: no frames, frame 0, no surface
   // A frame narrower or lower than a pixel means the sheet is too small for
@@ -138,12 +139,18 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   if (cells > static_cast<unsigned long long>(sheet->surface()->w) *
                   static_cast<unsigned long long>(sheet->surface()->h))
     return;
-  // In the sheet's own format, each frame is cut from the sheet when first
-  // needed; after a video mode change, all are converted to the new format
-  // now, while it is the display's.
-  frames = zk::share_frames(sheet, {columns, rows, frame_width, frame_height},
-                            zk::DisplayFormat::of_display(), key_state());
-  if (!frames) return;
+  cut_columns = columns;
+  cut_rows = rows;
+  if (sheet->format().is_display()) {
+    // Frames in the sheet's own format, each cut from it when first needed.
+    frames_pending = true;
+  } else {
+    // After a video mode change: all converted to the new format now, while
+    // it is the display's.
+    frames = zk::share_frames(sheet, {columns, rows, frame_width, frame_height},
+                              zk::DisplayFormat::of_display(), key_state());
+    if (!frames) return;
+  }
   frame_count = static_cast<unsigned int>(cells);
   // A cut into fewer frames must not leave a range beyond the table: an
   // animation stepping toward a last frame it can never show would stand
@@ -161,6 +168,11 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
 zk::KeyState ZKSprite::key_state() const { return {keyed, colour_key}; }
 
 SDL_Surface* ZKSprite::shown_surface() const {
+  if (frames_pending) {
+    frames_pending = false;
+    frames = zk::share_frames(sheet, {cut_columns, cut_rows, frame_width, frame_height},
+                              sheet->format(), key_state());
+  }
   if (!current_surface && frames && frame_count) current_surface = frames->frame(surface_index);
   return current_surface;
 }
@@ -206,8 +218,9 @@ void ZKSprite::set_transparent_colour(int red, int green, int blue) {
   colour_key = SDL_MapRGB(display->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
                           static_cast<Uint8>(blue));
   keyed = true;
-  // The frames move to a set with this key, shared or new; nothing shared is
-  // changed. The sheet, shared and only ever copied from, is never keyed.
+  // The frames move to a set with this key, shared or new (pending frames
+  // take it when found); nothing shared is changed. The sheet, shared and
+  // only ever copied from, is never keyed.
   if (frames) {
     frames = zk::rekeyed(frames, key_state());
     current_surface = nullptr;
@@ -495,5 +508,8 @@ bool ZKSprite::is_on_screen() { return is_on_screen(0, 0); }
 // --- Test access -----------------------------------------------------------
 
 SDL_Surface* zk::SpriteAccess::shown_surface(const ZKSprite& s) { return s.shown_surface(); }
-const zk::FrameSet* zk::SpriteAccess::frames(const ZKSprite& s) { return s.frames.get(); }
+const zk::FrameSet* zk::SpriteAccess::frames(const ZKSprite& s) {
+  s.shown_surface();  // finds pending frames
+  return s.frames.get();
+}
 const zk::Sheet* zk::SpriteAccess::sheet(const ZKSprite& s) { return s.sheet.get(); }

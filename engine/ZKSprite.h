@@ -251,8 +251,13 @@ class ZKSprite {
   // format it was loaded in. Never keyed.
   std::shared_ptr<zk::Sheet> sheet;
   // Shared with sprites of the same sheet, grid and key: frame_count
-  // display-format surfaces; null without frames.
-  std::shared_ptr<zk::FrameSet> frames;
+  // display-format surfaces; null without frames, and while `frames_pending`:
+  // then found (or made) on first use, for the grid cut_columns x cut_rows in
+  // the sheet's format, with the key of that moment, so that a key set right
+  // after construction finds its frames at once.
+  mutable std::shared_ptr<zk::FrameSet> frames;
+  mutable bool frames_pending = false;
+  unsigned int cut_columns = 1, cut_rows = 1;
   // Frame `surface_index` of `frames` (not owned separately), found when
   // first needed, so null until then and without frames. animate() lets
   // shown_frame run ahead of surface_index during its hook.

@@ -337,7 +337,7 @@ TEST_P(SheetSharing, WhatIsSharedLivesAsLongAsASpriteUsesIt) {
   auto a = std::make_unique<ZKSprite>(path.c_str(), 2, 2);
   a->set_transparent_colour(0, 0, 0);
   EXPECT_EQ(zk::live_sheets(), sheets + 1);
-  EXPECT_EQ(zk::live_frame_sets(), sets + 1) << "the unkeyed frames went with the key change";
+  EXPECT_EQ(zk::live_frame_sets(), sets) << "frames are found when first needed";
   a->draw();
   EXPECT_EQ(zk::live_frame_sets(), sets + 1);
   auto b = std::make_unique<ZKSprite>(path.c_str(), 2, 2);
