@@ -154,7 +154,8 @@ bool DisplayFormat::operator==(const DisplayFormat& o) const {
   return display == o.display && surface_flags == o.surface_flags && bits == o.bits &&
          bytes == o.bytes && rmask == o.rmask && gmask == o.gmask && bmask == o.bmask &&
          amask == o.amask && ncolors == o.ncolors &&
-         std::memcmp(colours.data(), o.colours.data(), 3 * static_cast<size_t>(ncolors)) == 0;
+         std::memcmp(colours.data(), o.colours.data(),
+                     sizeof(Uint32) * static_cast<size_t>(ncolors)) == 0;
 }
 
 namespace {
@@ -162,6 +163,14 @@ namespace {
 Uint32 display_surface_flags(const SDL_Surface* display) {
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   return (display->flags & SDL_HWSURFACE) && info && info->blit_hw ? SDL_HWSURFACE : 0;
+}
+// An SDL_Color's r, g and b as one number: its four bytes in memory order,
+// the unused one (which SDL does not keep defined) cleared.
+static_assert(sizeof(SDL_Color) == 4, "SDL_Color is r, g, b and one unused byte");
+Uint32 rgb_of(const SDL_Color& c) {
+  Uint32 v;
+  std::memcpy(&v, &c, sizeof v);
+  return v & (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0x00FFFFFFu : 0xFFFFFF00u);
 }
 int palette_size(const SDL_PixelFormat* f) {
   return f->palette && f->palette->colors ? std::clamp(f->palette->ncolors, 0, 256) : 0;
@@ -176,12 +185,11 @@ bool DisplayFormat::is_display() const {
       bytes != f->BytesPerPixel || rmask != f->Rmask || gmask != f->Gmask || bmask != f->Bmask ||
       amask != f->Amask || ncolors != palette_size(f))
     return false;
-  for (int i = 0; i < ncolors; ++i) {
-    const SDL_Color& c = f->palette->colors[i];
-    if (colours[3 * i] != c.r || colours[3 * i + 1] != c.g || colours[3 * i + 2] != c.b)
-      return false;
-  }
-  return true;
+  // One pass without early exit, which the compiler can do several entries
+  // at a time: a sprite of an already-loaded sheet at 8 bpp asks this twice.
+  Uint32 differ = 0;
+  for (int i = 0; i < ncolors; ++i) differ |= colours[i] ^ rgb_of(f->palette->colors[i]);
+  return differ == 0;
 }
 
 DisplayFormat DisplayFormat::of_display() {
@@ -198,13 +206,7 @@ DisplayFormat DisplayFormat::of_display() {
   d.bmask = f->Bmask;
   d.amask = f->Amask;
   d.ncolors = palette_size(f);
-  {
-    for (int i = 0; i < d.ncolors; ++i) {
-      d.colours[3 * i] = f->palette->colors[i].r;
-      d.colours[3 * i + 1] = f->palette->colors[i].g;
-      d.colours[3 * i + 2] = f->palette->colors[i].b;
-    }
-  }
+  for (int i = 0; i < d.ncolors; ++i) d.colours[i] = rgb_of(f->palette->colors[i]);
   return d;
 }
 

@@ -38,8 +38,10 @@ struct DisplayFormat {
   Uint32 surface_flags = 0;              // SDL_HWSURFACE or 0
   Uint8 bits = 0, bytes = 0;
   Uint32 rmask = 0, gmask = 0, bmask = 0, amask = 0;
-  int ncolors = 0;                       // palette entries (8 bpp), else 0
-  std::array<Uint8, 3 * 256> colours{};  // r, g, b of each palette entry
+  int ncolors = 0;  // palette entries (8 bpp), else 0
+  // Each palette entry's r, g and b: its SDL_Color's four bytes read as one
+  // number, without the unused fourth byte (see rgb_of).
+  std::array<Uint32, 256> colours{};
   bool operator==(const DisplayFormat& o) const;
   bool operator!=(const DisplayFormat& o) const { return !(*this == o); }
   static DisplayFormat of_display();  // the current display's
