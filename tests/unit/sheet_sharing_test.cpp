@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -275,6 +276,23 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          ZKSprite gone(path.c_str(), 2, 2);
          EXPECT_FALSE(gone.is_loaded());
          lab.check("the sibling made before the removal");
+       }},
+      {"the display's palette changed between two sprites",
+       [](Lab& lab) {
+         const std::string path = lab.write_sheet(0);
+         Pair& a = lab.make(path, 2, 2);
+         a.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
+         SDL_Surface* display = SDL_GetVideoSurface();
+         if (!display->format->palette) return;  // only 8 bpp has one
+         // The same colours in reverse order: every colour gets another index.
+         std::vector<SDL_Color> reversed(display->format->palette->colors,
+                                         display->format->palette->colors + 256);
+         std::reverse(reversed.begin(), reversed.end());
+         SDL_SetColors(display, reversed.data(), 0, 256);
+         Pair& b = lab.make(path, 2, 2);
+         b.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
+         EXPECT_NE(zk::SpriteAccess::sheet(*a.shared), zk::SpriteAccess::sheet(*b.shared));
+         lab.check("one sprite from each palette");
        }},
       {"the video mode changed between two sprites",
        [](Lab& lab) {
