@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -40,6 +41,23 @@ bool shareable(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_size <= kMaxSharedFile;
 }
 
+// The whole contents of the regular file open as `fd`, of `size` bytes by
+// its stamp, read from its start; false on a read error. One byte more than
+// the size is asked for, to see a file that grew.
+bool read_all(int fd, off_t size, std::vector<Uint8>* bytes) {
+  bytes->resize(static_cast<size_t>(size) + 1);
+  size_t got = 0;
+  while (got < bytes->size()) {
+    const ssize_t n = pread(fd, bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes->resize(got);
+  return true;
+}
+
 // A regular file's whole contents, read through one descriptor, and its stamp
 // from that descriptor after the read. `consistent` is false when the stamp
 // changed while reading (the bytes may mix two versions). False when the
@@ -54,27 +72,53 @@ bool read_file(const char* path, FileContents* out) {
   if (fd < 0) return false;
   struct stat before {
   }, after{};
-  bool ok = fstat(fd, &before) == 0 && shareable(before);
-  if (ok) {
-    // One byte more than the size, to see the end of the file in one pass;
-    // at least one, so that the buffer has an address even for an empty file.
-    out->bytes.resize(static_cast<size_t>(before.st_size) + 1);
-    size_t got = 0;
-    while (ok && got < out->bytes.size()) {
-      const ssize_t n = read(fd, out->bytes.data() + got, out->bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    out->bytes.resize(got);
-    ok = ok && fstat(fd, &after) == 0 && shareable(after);
-  }
+  const bool ok = fstat(fd, &before) == 0 && shareable(before) &&
+                  read_all(fd, before.st_size, &out->bytes) && fstat(fd, &after) == 0;
   close(fd);
   if (!ok) return false;
   out->stamp = stamp_of(after);
   out->consistent =
       stamp_of(before) == out->stamp && out->bytes.size() == static_cast<size_t>(after.st_size);
+  return true;
+}
+
+// A regular file decoded through one descriptor, by the same file stream
+// SDL_RWFromFile would use, so that SDL reads it exactly as it reads a path
+// (a stream from memory would, for one, clamp seeks past the end, which a
+// file refuses). The stamp is taken from the descriptor before and after;
+// `consistent` is false when it changed meanwhile. When the stamp is not
+// settled the bytes are read first too, to compare later sprites' files with.
+struct LoadedFile {
+  SurfacePtr surface;
+  FileStamp stamp;
+  bool settled = false;
+  bool consistent = false;
+  std::vector<Uint8> bytes;  // when not settled
+};
+bool load_file(const char* path, long long read_start, LoadedFile* out) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat before {};
+  if (fstat(fd, &before) != 0 || !shareable(before)) {
+    close(fd);
+    return false;
+  }
+  out->stamp = stamp_of(before);
+  out->settled = stamp_settled(out->stamp, read_start);
+  const int check = out->settled || read_all(fd, before.st_size, &out->bytes) ? dup(fd) : -1;
+  FILE* stream = check >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (!stream) {
+    close(fd);
+    if (check >= 0) close(check);
+    return false;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(stream, 1);  // closes the stream, and fd with it
+  if (!rw) std::fclose(stream);
+  out->surface = load_display_image_rw(rw);
+  struct stat after {};
+  out->consistent = fstat(check, &after) == 0 && stamp_of(after) == out->stamp &&
+                    (out->settled || out->bytes.size() == static_cast<size_t>(after.st_size));
+  close(check);
   return true;
 }
 
@@ -297,46 +341,40 @@ Sheet::~Sheet() {
   --g_live_sheets;
 }
 
-namespace {
-
-std::shared_ptr<Sheet> decode(const std::vector<Uint8>& bytes, const DisplayFormat& format) {
-  SurfacePtr surface = load_display_image_rw(
-      SDL_RWFromConstMem(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size())));
-  if (!surface) return nullptr;
-  return std::make_shared<Sheet>(std::move(surface), format);
-}
-
-}  // namespace
-
 std::shared_ptr<Sheet> share_sheet(const char* path) {
   if (!path || !SDL_GetVideoSurface()) return nullptr;
-  struct stat st {};
-  if (stat(path, &st) != 0 || !shareable(st)) {
-    // Not a regular file, too large to read whole, or missing: loaded for
-    // this sprite alone, exactly as without sharing.
+  // Loaded for this sprite alone, exactly as without sharing.
+  const auto alone = [path]() -> std::shared_ptr<Sheet> {
     SurfacePtr surface = load_display_image(path);
     return surface ? std::make_shared<Sheet>(std::move(surface), DisplayFormat::of_display())
                    : nullptr;
-  }
-  SheetRegistry& registry = SheetRegistry::get();
-  Sheet* known = registry.find(stamp_of(st));
+  };
+  struct stat st {};
+  // Not a regular file, too large to read whole, or missing.
+  if (stat(path, &st) != 0 || !shareable(st)) return alone();
+  Sheet* known = SheetRegistry::get().find(stamp_of(st));
   if (known && known->stamp_ == stamp_of(st) && known->unsettled_bytes_.empty())
     return known->shared_from_this();
   const long long read_start = wall_clock_ns();
-  FileContents contents;
-  if (!read_file(path, &contents)) return nullptr;
-  const bool settled = contents.consistent && stamp_settled(contents.stamp, read_start);
-  if (known && known->stamp_ == contents.stamp && known->unsettled_bytes_ == contents.bytes &&
-      contents.consistent) {
-    // The same bytes as when it was made; once the stamp has settled, any
-    // later rewrite changes it, so the bytes need no comparing any more.
-    if (settled) known->unsettled_bytes_ = std::vector<Uint8>();
-    return known->shared_from_this();
+  if (known && known->stamp_ == stamp_of(st)) {
+    FileContents contents;
+    if (read_file(path, &contents) && contents.consistent && contents.stamp == known->stamp_ &&
+        contents.bytes == known->unsettled_bytes_) {
+      // The same bytes as when it was made; once the stamp has settled, any
+      // later rewrite changes it, so the bytes need no comparing any more.
+      if (stamp_settled(contents.stamp, read_start)) known->unsettled_bytes_ = {};
+      return known->shared_from_this();
+    }
   }
-  std::shared_ptr<Sheet> sheet = decode(contents.bytes, DisplayFormat::of_display());
-  if (sheet)
-    SheetRegistry::publish(sheet, contents.stamp,
-                           settled ? std::vector<Uint8>() : std::move(contents.bytes));
+  LoadedFile file;
+  if (!load_file(path, read_start, &file)) return alone();
+  if (!file.surface) return nullptr;
+  auto sheet = std::make_shared<Sheet>(std::move(file.surface), DisplayFormat::of_display());
+  // A file that changed while it was read is not shared: its stamp may not
+  // be that of what was decoded.
+  if (file.consistent)
+    SheetRegistry::publish(sheet, file.stamp,
+                           file.settled ? std::vector<Uint8>() : std::move(file.bytes));
   return sheet;
 }
 

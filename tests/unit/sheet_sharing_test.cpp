@@ -379,6 +379,29 @@ TEST_P(SheetSharing, WhatIsSharedLivesAsLongAsASpriteUsesIt) {
   EXPECT_EQ(zk::live_frame_sets(), sets);
 }
 
+// The engine reads a file once for its stamp and bytes, and SDL decodes it
+// from that same open file, as a stream from the path: a stream from memory
+// would clamp a seek before the start or past the end where a file refuses
+// it, and load pixels from wherever the seek ended. Pixel data offsets of
+// -16 (as SDL computes them) and far past the end: the sprite loads exactly
+// when SDL's own loader does.
+TEST_P(SheetSharing, FilesAreDecodedAsSdlDecodesThem) {
+  Display display(GetParam());
+  for (const Uint32 offset : {0xFFFFFFF0u, 0x7FFFFFF0u}) {
+    SCOPED_TRACE("pixel data at " + std::to_string(offset));
+    const std::string path = write_bmp("offset.bmp", 5, 3, [](int x, int y) {
+      return Rgb{Uint8(40 * x), Uint8(60 * y), 200};
+    });
+    std::string bytes = read_bytes(path);
+    ASSERT_GT(bytes.size(), 14u);
+    for (int i = 0; i < 4; ++i) bytes[10 + i] = static_cast<char>(offset >> (8 * i) & 0xFF);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    zk::SurfacePtr by_sdl(SDL_LoadBMP(path.c_str()));
+    ZKSprite sprite(path.c_str(), 1);
+    EXPECT_EQ(sprite.is_loaded(), by_sdl != nullptr);
+  }
+}
+
 // A sprite of an already-loaded sheet reads nothing while the file's stamp is
 // settled; a stamp changed within the clock's granularity of the read is not
 // trusted, and the bytes are compared instead.
