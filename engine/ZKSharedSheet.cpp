@@ -70,8 +70,8 @@ struct FileContents {
 bool read_file(const char* path, FileContents* out) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat before {
-  }, after{};
+  struct stat before {};
+  struct stat after {};
   const bool ok = fstat(fd, &before) == 0 && shareable(before) &&
                   read_all(fd, before.st_size, &out->bytes) && fstat(fd, &after) == 0;
   close(fd);
