@@ -105,15 +105,16 @@ END {
       f = v["engine", rt, D[i], "sheet/first_sprite"]; l = v["engine", rt, D[i], "sheet/load_bmp_display_format"]
       m = v["engine", rt, D[i], "sheet/further_sprites/100"]
       if (skipped(f) || skipped(l) || skipped(m)) { cells = cells cell("-"); cells2 = cells2 cell("-"); worst = worst2 = 99; continue }
-      q = ratio(num(f), num(l)); if (q > worst) worst = q
+      # The targets are set for 8, 16 and 32 bpp; 24 is shown.
+      q = ratio(num(f), num(l)); if (q > worst && D[i] != 24) worst = q
       cells = cells cell(sprintf("%.2fx", q))
-      q = ratio(num(m) / 100, num(f)); if (q > worst2) worst2 = q
+      q = ratio(num(m) / 100, num(f)); if (q > worst2 && D[i] != 24) worst2 = q
       cells2 = cells2 cell(sprintf("%.4fx", q))
     }
     row("sheet first sprite vs SDL load", cells)
     row("sheet further vs first sprite", cells2)
-    note(worst <= 2, sprintf("first sprite of a 256-frame sheet <= 2x SDL_LoadBMP + SDL_DisplayFormat (%s; worst %.2fx)", rt, worst))
-    note(worst2 <= 0.01, sprintf("a further sprite of that sheet <= 1/100 of the first (%s; worst %.4fx)", rt, worst2))
+    note(worst <= 2, sprintf("first sprite of a 256-frame sheet <= 2x SDL_LoadBMP + SDL_DisplayFormat at 8, 16 and 32 bpp (%s; worst %.2fx)", rt, worst))
+    note(worst2 <= 0.01, sprintf("a further sprite of that sheet <= 1/100 of the first at 8, 16 and 32 bpp (%s; worst %.4fx)", rt, worst2))
 
     # Pixel tests against their floor.
     worst = 0
