@@ -2,6 +2,7 @@
 // depth per run:
 //   engine_bench [--depth=8|16|24|32] [--tsv] [Google Benchmark flags]
 //   engine_bench [--depth=...] --count=NAME   (under callgrind, see below)
+//   engine_bench [--depth=...] --sheet-memory (memory of sprites of one sheet)
 // --tsv replaces the console table with "name<TAB>ns per call" lines (the
 // fastest repetition when repetitions are asked for), read by bench/run.sh.
 //
@@ -12,6 +13,7 @@
 // test can be judged by how much it adds to what it cannot avoid.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +52,7 @@ struct Scene {
   std::vector<std::unique_ptr<ZKSprite>> crowd;  // made on first use
   std::unique_ptr<ZKFont> font;
   std::unique_ptr<ZKSprite> glyphs;  // the glyph sheet cut into 256 frames
+  std::vector<std::unique_ptr<ZKSprite>> sheet_crowd;  // of the glyph sheet, made on first use
 };
 Scene* scene = nullptr;
 
@@ -212,6 +215,121 @@ void BM_nested_animation(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
 }
 
+// --- Sprites of one sheet -------------------------------------------------
+// The glyph sheet is a 256 x 256 image of 16 x 16 frames of 16 x 16 pixels.
+// A sprite is made as the game makes its sprites (made, keyed black) and
+// drawn once, which cuts its frames if that is still to do.
+constexpr const char* kSheet = "vera.bmp";
+
+std::unique_ptr<ZKSprite> sheet_sprite() {
+  auto s = std::make_unique<ZKSprite>(kSheet, 16, 16);
+  s->set_transparent_colour(0, 0, 0);
+  s->draw();
+  return s;
+}
+
+// A private copy of the sheet file (another inode), which no other sprite
+// shares, for the rows that time a first sprite; removed at exit.
+std::string g_first_sheet;
+void remove_first_sheet() {
+  if (!g_first_sheet.empty()) std::remove(g_first_sheet.c_str());
+}
+bool make_first_sheet() {
+  char path[] = "/tmp/volamo-bench-sheet-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  g_first_sheet = path;
+  std::atexit(remove_first_sheet);
+  FILE* in = std::fopen(kSheet, "rb");
+  FILE* out = fdopen(fd, "wb");
+  bool ok = in && out;
+  char buffer[65536];
+  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+    ok = std::fwrite(buffer, 1, n, out) == n;
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+  else close(fd);
+  return ok;
+}
+
+// The first sprite of the sheet: nothing of it is loaded before, everything
+// is freed after (untimed). Its frames are cut as they are first needed, so
+// this is the load and the cut of the frame it draws; the _all_frames row
+// also has every frame cut (each shown and read once).
+void first_sprite(benchmark::State& state, bool all_frames) {
+  for (auto _ : state) {
+    auto s = std::make_unique<ZKSprite>(g_first_sheet.c_str(), 16, 16);
+    s->set_transparent_colour(0, 0, 0);
+    s->draw();
+    if (s->get_frame_count() != 256) {
+      state.SkipWithError("cannot cut the glyph sheet");
+      break;
+    }
+    if (all_frames) {
+      for (unsigned int k = 0; k < 256; ++k) {
+        s->set_currentFrame(k);
+        benchmark::DoNotOptimize(s->get_pixel_32(0, 0));
+      }
+    }
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_sheet_first_sprite(benchmark::State& state) { first_sprite(state, false); }
+void BM_sheet_first_sprite_all_frames(benchmark::State& state) { first_sprite(state, true); }
+
+// What loading that file costs SDL itself: decode and convert (the frees
+// are not timed).
+void BM_sheet_load_bmp_display_format(benchmark::State& state) {
+  for (auto _ : state) {
+    zk::SurfacePtr loaded(SDL_LoadBMP(g_first_sheet.c_str()));
+    zk::SurfacePtr converted(loaded ? SDL_DisplayFormat(loaded.get()) : nullptr);
+    if (!converted) {
+      state.SkipWithError("cannot load the glyph sheet");
+      break;
+    }
+    benchmark::DoNotOptimize(converted.get());
+    state.PauseTiming();
+    converted.reset();
+    loaded.reset();
+    state.ResumeTiming();
+  }
+}
+
+// 100 further sprites while one of the same sheet lives (freed untimed).
+void BM_sheet_further_sprites(benchmark::State& state) {
+  auto first = sheet_sprite();
+  std::vector<std::unique_ptr<ZKSprite>> more;
+  more.reserve(100);
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) more.push_back(sheet_sprite());
+    state.PauseTiming();
+    more.clear();
+    state.ResumeTiming();
+  }
+}
+
+// Sprites of the sheet spread over the screen, each showing a frame of its
+// own, with a move timer as the crowd of balls has.
+void BM_sheet_update(benchmark::State& state) {
+  auto& crowd_of_sheet = scene->sheet_crowd;
+  for (size_t i = crowd_of_sheet.size(); i < 10000; ++i) {
+    auto s = std::make_unique<ZKSprite>(kSheet, 16, 16);
+    s->set_transparent_colour(0, 0, 0);
+    const int k = static_cast<int>(i);
+    s->set_currentFrame(static_cast<unsigned int>(k % 256));
+    s->set_world_position((k * 37) % (320 - 16), (k * 53 + k / 304) % (240 - 16));
+    s->set_auto_move(kBallStepMs);
+    crowd_of_sheet.push_back(std::move(s));
+  }
+  const size_t n = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) crowd_of_sheet[i]->update_everything();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 // In table order; returns the names in that order.
 std::vector<std::string> register_benchmarks() {
   std::vector<std::string> names;
@@ -248,6 +366,14 @@ std::vector<std::string> register_benchmarks() {
     benchmark::RegisterBenchmark("print_string", BM_print_string)->Arg(n);
   }
   add("nested_animation/10000_steps", BM_nested_animation);
+  add("sheet/first_sprite", BM_sheet_first_sprite);
+  add("sheet/first_sprite_all_frames", BM_sheet_first_sprite_all_frames);
+  add("sheet/load_bmp_display_format", BM_sheet_load_bmp_display_format);
+  add("sheet/further_sprites/100", BM_sheet_further_sprites);
+  for (int n : {100, 10000}) {
+    names.push_back("sheet_update/" + std::to_string(n));
+    benchmark::RegisterBenchmark("sheet_update", BM_sheet_update)->Arg(n);
+  }
   return names;
 }
 
@@ -343,6 +469,58 @@ extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c
 
 namespace {
 
+// --- Memory of sprites of one sheet -------------------------------------------
+// `--sheet-memory`: resident memory (/proc/self/statm) and heap in use
+// (mallinfo2) before the first sprite of the glyph sheet, with it, with
+// kFurther further sprites, and after all are gone (and the allocator has
+// been asked to give back what it can); printed as
+// "name<TAB>value" lines for bench/run.sh.
+constexpr size_t kFurther = 2000;
+
+long resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+long heap_bytes() { return static_cast<long>(mallinfo2().uordblks); }
+
+int run_sheet_memory() {
+  // One sprite made and dropped first, so that what SDL and the engine set
+  // up once per process (blit tables, the registries' tables) is not
+  // counted as left behind.
+  sheet_sprite().reset();
+  malloc_trim(0);
+  const long rss0 = resident_bytes(), heap0 = heap_bytes();
+  long rss1 = 0, heap1 = 0, rss2 = 0, heap2 = 0;
+  {
+    std::vector<std::unique_ptr<ZKSprite>> sprites;
+    sprites.reserve(kFurther + 1);  // the table's own growth is not the sprites'
+    sprites.push_back(sheet_sprite());
+    if (sprites[0]->get_frame_count() != 256) {
+      std::fprintf(stderr, "engine_bench: cannot cut the glyph sheet\n");
+      return 1;
+    }
+    rss1 = resident_bytes();
+    heap1 = heap_bytes();
+    for (size_t i = 0; i < kFurther; ++i) sprites.push_back(sheet_sprite());
+    rss2 = resident_bytes();
+    heap2 = heap_bytes();
+  }
+  malloc_trim(0);
+  const long rss3 = resident_bytes(), heap3 = heap_bytes();
+  std::printf("sheet_memory/first_sprite_kib\t%ld\n", (rss1 - rss0) / 1024);
+  const long further = static_cast<long>(kFurther);
+  std::printf("sheet_memory/further_sprite_rss_bytes\t%ld\n", (rss2 - rss1) / further);
+  std::printf("sheet_memory/further_sprite_heap_bytes\t%ld\n", (heap2 - heap1) / further);
+  std::printf("sheet_memory/heap_left_bytes\t%ld\n", heap3 - heap0);
+  std::printf("sheet_memory/resident_left_kib\t%ld\n", (rss3 - rss0) / 1024);
+  return 0;
+}
+
 int run_counted(const std::string& name) {
   Counted c{Counted::kLockFloor, 0, 1000};
   bool boxes = false, pixels = false;
@@ -385,6 +563,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--depth=", 8) == 0) depth = std::atoi(argv[i] + 8);
     else if (std::strcmp(argv[i], "--tsv") == 0) tsv = true;
     else if (std::strncmp(argv[i], "--count=", 8) == 0) count = argv[i] + 8;
+    else if (std::strcmp(argv[i], "--sheet-memory") == 0) count = "sheet-memory";
     else argv[kept++] = argv[i];
   }
   argc = kept;
@@ -410,7 +589,8 @@ int main(int argc, char** argv) {
     s.ball = game_sprite("ball.bmp");
     s.bat_floor = bench::make_frame_surface("bat.bmp");
     s.ball_floor = bench::make_frame_surface("ball.bmp");
-    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor) {
+    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor ||
+        !make_first_sheet()) {
       std::fprintf(stderr, "engine_bench: cannot load the assets\n");
       status = 1;
     } else {
@@ -418,7 +598,10 @@ int main(int argc, char** argv) {
       if (s.lock_problem.empty()) s.lock_problem = check_lock_decodes(s.ball_floor.get());
       scene = &s;
     }
-    if (status == 0 && !count.empty()) {
+    if (status == 0 && count == "sheet-memory") {
+      status = run_sheet_memory();
+      scene = nullptr;
+    } else if (status == 0 && !count.empty()) {
       status = run_counted(count);
       scene = nullptr;
     } else if (status == 0) {

@@ -12,7 +12,11 @@
 #   - peak resident memory of a 2,000-pass run of each (GNU time);
 #   - instructions per call (callgrind, classic SDL) of the lock floor, of
 #     pp_collision and of update_everything over 100 and 10,000 sprites, which
-#     tell extra work apart from time lost to caches.
+#     tell extra work apart from time lost to caches;
+#   - sprites of one 256 x 256 sheet of 256 frames, on both runtimes: the
+#     first one's load and cut against SDL's own load and conversion, a
+#     further one's time and memory, what stays after all are gone, and
+#     update_everything over 100 and 10,000 of them.
 # Environment: BENCH_REPETITIONS (default 10), BENCH_MIN_TIME (seconds per
 # repetition, default 0.05) and BENCH_ROUNDS (default 2) tune the engine
 # runs; BENCH_OUT keeps the raw results (default: a temporary folder,
@@ -66,6 +70,19 @@ for round in $(seq "$rounds"); do
           --benchmark_enable_random_interleaving=true >"$out/engine_${runtime}_${d}_$round.tsv"
       fi
     done
+  done
+done
+
+# Memory of sprites of one sheet: heap and resident figures repeat from run
+# to run, so one run per configuration.
+for runtime in $runtimes; do
+  for d in $depths; do
+    echo "bench: sheet memory, $runtime SDL, $d bpp" >&2
+    if [ "$runtime" = compat ]; then
+      LD_LIBRARY_PATH=$compat_dir "$bin/engine_bench" --depth="$d" --sheet-memory >"$out/sheetmem_${runtime}_$d.tsv"
+    else
+      "$bin/engine_bench" --depth="$d" --sheet-memory >"$out/sheetmem_${runtime}_$d.tsv"
+    fi
   done
 done
 
@@ -137,6 +154,11 @@ echo "machine: $(nproc) cores${model:+, $model}; ns: the fastest of $repetitions
         awk -v r="$runtime" -v d="$d" -F'\t' '!/^#/ { print "engine", r, d, $1, $2 }' \
           "$out/engine_${runtime}_${d}_$round.tsv"
       done
+    done
+  done
+  for runtime in $runtimes; do
+    for d in $depths; do
+      awk -v r="$runtime" -v d="$d" -F'\t' '{ print "sheetmem", r, d, $1, $2 }' "$out/sheetmem_${runtime}_$d.tsv"
     done
   done
   for d in $depths; do

@@ -2,7 +2,8 @@
 # below it. Input lines: "engine RUNTIME DEPTH NAME NS" (NS may be
 # "skipped: why"), "pass classic DEPTH game|floor INSTRUCTIONS", "memory
 # classic DEPTH game|floor KIB", "count classic DEPTH NAME INSTRUCTIONS"
-# (per call; per sprite for update_everything).
+# (per call; per sprite for update_everything), "sheetmem RUNTIME DEPTH NAME
+# VALUE" (engine_bench --sheet-memory).
 {
   kind = $1; rt = $2; d = $3; name = $4
   value = $5
@@ -20,6 +21,9 @@
 }
 
 function num(x) { return x + 0 }
+# Benchmarks that time N sprites per call, N being the name's last part.
+function per_item(name) { return name ~ /^(update_everything|sheet_update|sheet\/further_sprites)\/[0-9]+$/ }
+function items(name,    k, part) { k = split(name, part, "/"); return part[k] + 0 }
 function skipped(x) { return x ~ /^skipped/ || x == "" }
 function ns(x) {
   if (skipped(x)) return "skipped"
@@ -60,7 +64,7 @@ END {
         x = v["engine", rt, D[i], name]
         s = ns(x)
         n = 1
-        if (name ~ /^update_everything\//) { n = substr(name, 19) + 0; s = skipped(x) ? s : ns(num(x) / n) }
+        if (per_item(name)) { n = items(name); s = skipped(x) ? s : ns(num(x) / n) }
         if (name ~ /^pp_/ && !skipped(x)) {
           f = v["engine", rt, D[i], "lock_floor"]
           if (!skipped(f)) s = s " " times(ratio(num(x), num(f)))
@@ -68,7 +72,7 @@ END {
         cells = cells cell(s)
       }
       label = name
-      if (name ~ /^update_everything\//) label = name " /sprite"
+      if (per_item(name)) label = name " /sprite"
       row(label, cells)
     }
     # Cost per sprite from 100 to 10,000 sprites.
@@ -84,6 +88,33 @@ END {
     }
     row("update_everything 10000 vs 100", cells)
     note(worst <= 1.2, sprintf("update_everything per sprite, 10,000 vs 100 sprites <= 1.20x (%s; worst %.2fx in time)", rt, worst))
+
+    # Sprites of one sheet.
+    cells = ""; worst = 0
+    for (i = 1; i <= nd; ++i) {
+      a = v["engine", rt, D[i], "sheet_update/100"]; b = v["engine", rt, D[i], "sheet_update/10000"]
+      if (skipped(a) || skipped(b)) { cells = cells cell("-"); worst = 99; continue }
+      q = ratio(num(b) / 10000, num(a) / 100)
+      if (q > worst) worst = q
+      cells = cells cell(sprintf("%.2fx", q))
+    }
+    row("sheet_update 10000 vs 100", cells)
+    note(worst <= 1.25, sprintf("update_everything per sprite of one sheet, 10,000 vs 100 <= 1.25x (%s; worst %.2fx)", rt, worst))
+    cells = ""; worst = 0; cells2 = ""; worst2 = 0
+    for (i = 1; i <= nd; ++i) {
+      f = v["engine", rt, D[i], "sheet/first_sprite"]; l = v["engine", rt, D[i], "sheet/load_bmp_display_format"]
+      m = v["engine", rt, D[i], "sheet/further_sprites/100"]
+      if (skipped(f) || skipped(l) || skipped(m)) { cells = cells cell("-"); cells2 = cells2 cell("-"); worst = worst2 = 99; continue }
+      # The targets are set for 8, 16 and 32 bpp; 24 is shown.
+      q = ratio(num(f), num(l)); if (q > worst && D[i] != 24) worst = q
+      cells = cells cell(sprintf("%.2fx", q))
+      q = ratio(num(m) / 100, num(f)); if (q > worst2 && D[i] != 24) worst2 = q
+      cells2 = cells2 cell(sprintf("%.4fx", q))
+    }
+    row("sheet first sprite vs SDL load", cells)
+    row("sheet further vs first sprite", cells2)
+    note(worst <= 2, sprintf("first sprite of a 256-frame sheet <= 2x SDL_LoadBMP + SDL_DisplayFormat at 8, 16 and 32 bpp (%s; worst %.2fx)", rt, worst))
+    note(worst2 <= 0.01, sprintf("a further sprite of that sheet <= 1/100 of the first at 8, 16 and 32 bpp (%s; worst %.4fx)", rt, worst2))
 
     # Pixel tests against their floor.
     worst = 0
@@ -109,6 +140,24 @@ END {
       note(w <= 50, sprintf("pp_collision <= 50 ns per call on sdl12-compat at 32 bpp (worst %.1f ns)", w))
     }
   }
+
+  # Memory of sprites of one sheet.
+  rule()
+  row("sprites of one 256-frame sheet: memory", "")
+  split("further_sprite_rss_bytes further_sprite_heap_bytes first_sprite_kib heap_left_bytes resident_left_kib", M, " ")
+  worst = 0
+  for (j = 1; j <= nr; ++j) {
+    for (k = 1; k <= 5; ++k) {
+      cells = ""
+      for (i = 1; i <= nd; ++i) {
+        x = v["sheetmem", R[j], D[i], "sheet_memory/" M[k]]
+        cells = cells cell(x == "" ? "-" : x)
+        if (M[k] ~ /^further_sprite/ && (x == "" || num(x) > worst)) worst = x == "" ? 1e9 : num(x)
+      }
+      row((R[j] == "classic" ? "classic " : "compat ") M[k], cells)
+    }
+  }
+  note(worst <= 1024, sprintf("memory per further sprite of a 256-frame sheet <= 1 KiB (worst %d bytes)", worst))
 
   # Instructions per call: the same work, whatever the caches do.
   rule()

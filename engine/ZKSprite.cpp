@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ZKSharedSheet.h"
+
 namespace {
 
 // Truncates toward zero; NaN gives 0 and values beyond the int range the
@@ -91,10 +93,10 @@ void ZKSprite::construct(const char* image_file, unsigned int columns, unsigned 
   columns = std::max(columns, 1u);
   rows = std::max(rows, 1u);
   initialize_sprite();
-  sheet = zk::load_display_image(image_file);
+  sheet = zk::share_sheet(image_file);
   if (sheet) {
-    frame_height = static_cast<int>(static_cast<unsigned int>(sheet->h) / rows);
-    frame_width = static_cast<int>(static_cast<unsigned int>(sheet->w) / columns);
+    frame_height = static_cast<int>(static_cast<unsigned int>(sheet->surface()->h) / rows);
+    frame_width = static_cast<int>(static_cast<unsigned int>(sheet->surface()->w) / columns);
   }
   create_frames(columns, rows);  // sets frame_count to what could be cut
   first_frame = 0;
@@ -126,46 +128,28 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   columns = std::max(columns, 1u);
   rows = std::max(rows, 1u);
   const unsigned int shown = shown_frame;  // kept across a cut that succeeds
-  frames.clear();
+  frames.reset();
+  frames_pending = false;
   frame_count = 0;
   set_currentFrame(0);  // until the cut succeeds: no frames, frame 0, no surface
-  SDL_Surface* display = SDL_GetVideoSurface();
   // A frame narrower or lower than a pixel means the sheet is too small for
   // the grid; such a sprite has no frames rather than empty ones.
-  if (!sheet || !display || frame_width <= 0 || frame_height <= 0) return;
+  if (!sheet || !SDL_GetVideoSurface() || frame_width <= 0 || frame_height <= 0) return;
   const unsigned long long cells = static_cast<unsigned long long>(columns) * rows;
-  if (cells > static_cast<unsigned long long>(sheet->w) * static_cast<unsigned long long>(sheet->h))
+  if (cells > static_cast<unsigned long long>(sheet->surface()->w) *
+                  static_cast<unsigned long long>(sheet->surface()->h))
     return;
-  frames.resize(cells);
-  for (unsigned int i = 0; i < columns; ++i) {
-    for (unsigned int j = 0; j < rows; ++j) {
-      zk::SurfacePtr temporary(SDL_CreateRGBSurface(
-          display->flags, frame_width, frame_height, display->format->BitsPerPixel, 0x000000FF,
-          0x0000FF00, 0x00FF0000, 0xFF000000));
-      if (!temporary) {
-        frames.clear();
-        return;
-      }
-      zk::SurfacePtr frame(SDL_DisplayFormat(temporary.get()));
-      if (!frame) {
-        frames.clear();
-        return;
-      }
-      // The temporary's alpha mask gave it the per-surface alpha flag and the
-      // conversion kept it. Classic SDL ignores the flag at full opacity;
-      // sdl12-compat blends every draw of the frame, through SDL 2's generic
-      // blitter (about twenty times the work of a colour-keyed copy) and not
-      // at all onto an 8-bit target. A frame is an opaque picture.
-      SDL_SetAlpha(frame.get(), 0, SDL_ALPHA_OPAQUE);
-      SDL_Rect cell;
-      cell.x = static_cast<Sint16>(frame_width * i);
-      cell.y = static_cast<Sint16>(frame_height * j);
-      cell.w = static_cast<Uint16>(frame_width);
-      cell.h = static_cast<Uint16>(frame_height);
-      SDL_Rect at = {0, 0, 0, 0};
-      SDL_UpperBlit(sheet.get(), &cell, frame.get(), &at);
-      frames[static_cast<size_t>(j) * columns + i] = std::move(frame);
-    }
+  cut_columns = columns;
+  cut_rows = rows;
+  if (sheet->format().is_display()) {
+    // Frames in the sheet's own format, each cut from it when first needed.
+    frames_pending = true;
+  } else {
+    // After a video mode change: all converted to the new format now, while
+    // it is the display's.
+    frames = zk::share_frames(sheet, {columns, rows, frame_width, frame_height},
+                              zk::DisplayFormat::of_display(), key_state());
+    if (!frames) return;
   }
   frame_count = static_cast<unsigned int>(cells);
   // A cut into fewer frames must not leave a range beyond the table: an
@@ -181,14 +165,28 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   set_currentFrame(shown);
 }
 
+zk::KeyState ZKSprite::key_state() const { return {keyed, colour_key}; }
+
+SDL_Surface* ZKSprite::shown_surface() const {
+  if (frames_pending) {
+    frames_pending = false;
+    frames = zk::share_frames(sheet, {cut_columns, cut_rows, frame_width, frame_height},
+                              sheet->format(), key_state());
+  }
+  if (!current_surface && frames && frame_count) current_surface = frames->frame(surface_index);
+  return current_surface;
+}
+
 void ZKSprite::set_currentFrame(unsigned int n) {
   if (frame_count == 0) {
     shown_frame = 0;
+    surface_index = 0;
     current_surface = nullptr;
     return;
   }
   shown_frame = n >= frame_count ? frame_count - 1 : n;
-  current_surface = frames[shown_frame].get();
+  surface_index = shown_frame;
+  current_surface = nullptr;  // found when first needed
 }
 
 void ZKSprite::set_world_position(int x, int y) {
@@ -219,12 +217,20 @@ void ZKSprite::set_transparent_colour(int red, int green, int blue) {
   if (!display) return;
   colour_key = SDL_MapRGB(display->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
                           static_cast<Uint8>(blue));
-  if (sheet) SDL_SetColorKey(sheet.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
-  for (auto& frame : frames) SDL_SetColorKey(frame.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, colour_key);
+  keyed = true;
+  // The frames move to a set with this key, shared or new (pending frames
+  // take it when found); nothing shared is changed. The sheet, shared and
+  // only ever copied from, is never keyed.
+  if (frames) {
+    frames = zk::rekeyed(frames, key_state());
+    current_surface = nullptr;
+  }
 }
 
 void ZKSprite::draw_onto(SDL_Surface* target) {
-  if (!visible || !current_surface || !target) return;
+  if (!visible || !target) return;
+  SDL_Surface* surface = shown_surface();
+  if (!surface) return;
   SDL_Rect at = {0, 0, 0, 0};
   if (!to_rect_coordinate(screen_x, &at.x) || !to_rect_coordinate(screen_y, &at.y)) return;
   SDL_Rect source;
@@ -232,7 +238,7 @@ void ZKSprite::draw_onto(SDL_Surface* target) {
   source.y = 0;
   source.w = static_cast<Uint16>(std::min(frame_width, 0xFFFF));
   source.h = static_cast<Uint16>(std::min(frame_height, 0xFFFF));
-  SDL_UpperBlit(current_surface, &source, target, &at);
+  SDL_UpperBlit(surface, &source, target, &at);
 }
 
 void ZKSprite::draw() { draw_onto(SDL_GetVideoSurface()); }
@@ -424,8 +430,9 @@ bool ZKSprite::bb_80_collision(const ZKSprite* other) const {
 bool ZKSprite::pp_collision(const ZKSprite* other) const {
   Box o;
   if (!boxes_meet(other, &o)) return false;
-  SDL_Surface* a = current_surface;
-  SDL_Surface* b = other->current_surface;
+  SDL_Surface* a = shown_surface();
+  SDL_Surface* b = other->shown_surface();
+  if (!a || !b) return false;
   // Run-length accelerated frames have readable pixels only while locked.
   SDL_LockSurface(a);
   SDL_LockSurface(b);
@@ -452,7 +459,7 @@ bool ZKSprite::pp_collision(const ZKSprite* other) const {
 }
 
 Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
-  SDL_Surface* s = current_surface;
+  SDL_Surface* s = shown_surface();
   if (!s || px >= static_cast<unsigned int>(frame_width) ||
       py >= static_cast<unsigned int>(frame_height))
     return colour_key;
@@ -467,7 +474,8 @@ Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
 }
 
 Uint32 ZKSprite::get_pixel_32(unsigned int px, unsigned int py) const {
-  if (!current_surface || current_surface->format->BytesPerPixel != 4) return colour_key;
+  const SDL_Surface* s = shown_surface();
+  if (!s || s->format->BytesPerPixel != 4) return colour_key;
   return read_pixel(px, py);
 }
 
@@ -496,3 +504,12 @@ bool ZKSprite::is_on_screen(unsigned int dx, unsigned int dy) {
 }
 
 bool ZKSprite::is_on_screen() { return is_on_screen(0, 0); }
+
+// --- Test access -----------------------------------------------------------
+
+SDL_Surface* zk::SpriteAccess::shown_surface(const ZKSprite& s) { return s.shown_surface(); }
+const zk::FrameSet* zk::SpriteAccess::frames(const ZKSprite& s) {
+  s.shown_surface();  // finds pending frames
+  return s.frames.get();
+}
+const zk::Sheet* zk::SpriteAccess::sheet(const ZKSprite& s) { return s.sheet.get(); }

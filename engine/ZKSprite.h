@@ -9,13 +9,34 @@
 //
 // A sprite reads the display surface (SDL_GetVideoSurface) for its pixel
 // format and as its default target, so create it after the video mode is set.
-// Not thread-safe.
+//
+// Sprites made from the same image file share what is loaded: the decoded
+// sheet, while the file's contents, the display surface and its format are
+// the same (a file rewritten or removed since is read anew, a new video mode
+// gets a sheet of its own), and the cut frames, among sprites of one sheet
+// with the same grid and the same colour key. A sprite that sets another
+// key or re-cuts moves to frames in its new state, shared with any sprite in
+// that state or made for it alone; nothing shared is changed, so each sprite
+// draws, animates and collides as it would with frames of its own. What is
+// shared is freed with the last sprite that uses it. Each frame is cut when
+// first drawn or tested, so a key set right after construction costs
+// nothing; if memory runs out then, the sprite draws and collides as one
+// without frames while that frame is shown.
+//
+// Not thread-safe: sprites, and what they share, are used from one thread.
 #pragma once
 #include <SDL.h>
 
-#include <vector>
+#include <memory>
 
 #include "ZKSurface.h"
+
+namespace zk {
+class Sheet;
+class FrameSet;
+struct KeyState;
+struct SpriteAccess;
+}  // namespace zk
 
 class ZKSprite {
  public:
@@ -35,7 +56,9 @@ class ZKSprite {
   // Resets motion, timers, animation flags, position and visibility; the
   // colour key and the frames are kept.
   void initialize_sprite();
-  // Cuts the sheet into frame surfaces in the display format.
+  // Cuts the sheet into frame surfaces in the display format (sharing them
+  // with sprites of the same sheet, grid and key); once a colour key has
+  // been set, every new frame gets it.
   void create_frames(unsigned int columns, unsigned int rows);
   void create_frames();  // create_frames(frame_count, 1)
 
@@ -66,8 +89,8 @@ class ZKSprite {
   bool toggle_visibility();
   bool is_visible() const { return visible; }
 
-  // Sets the transparent colour (each channel taken modulo 256) of the sheet
-  // and every frame, with run-length acceleration.
+  // Sets the transparent colour (each channel taken modulo 256) of every
+  // frame, with run-length acceleration (and of every frame of later cuts).
   void set_transparent_colour(int red, int green, int blue);
   // The transparent colour as a pixel value of the display format (0 until set).
   Uint32 get_colour_key() const { return colour_key; }
@@ -175,6 +198,7 @@ class ZKSprite {
   virtual ~ZKSprite();
 
  private:
+  friend struct zk::SpriteAccess;
   struct AnimationRecord {
     unsigned int frame = 0;
     unsigned int first_frame = 0;
@@ -189,6 +213,10 @@ class ZKSprite {
   };
 
   void construct(const char* image_file, unsigned int columns, unsigned int rows);
+  // The current frame's surface, cut now if it was not yet; null without
+  // frames.
+  SDL_Surface* shown_surface() const;
+  zk::KeyState key_state() const;
   Box box() const;
   Box reduced_box() const;
   // Both visible and loaded, and the boxes overlap or touch; `overlap` gets
@@ -219,10 +247,24 @@ class ZKSprite {
   unsigned int shown_frame = 0;
   bool auto_destruct = false;
   unsigned int frame_count = 0;
-  zk::SurfacePtr sheet;               // owned; the whole image in the display format
-  SDL_Surface* current_surface = nullptr;  // frames[shown_frame], not owned separately
-  std::vector<zk::SurfacePtr> frames;      // owned; one display-format surface per frame
+  // Shared with sprites of the same file: the whole image in the display
+  // format it was loaded in. Never keyed.
+  std::shared_ptr<zk::Sheet> sheet;
+  // Shared with sprites of the same sheet, grid and key: frame_count
+  // display-format surfaces; null without frames, and while `frames_pending`:
+  // then found (or made) on first use, for the grid cut_columns x cut_rows in
+  // the sheet's format, with the key of that moment, so that a key set right
+  // after construction finds its frames at once.
+  mutable std::shared_ptr<zk::FrameSet> frames;
+  mutable bool frames_pending = false;
+  unsigned int cut_columns = 1, cut_rows = 1;
+  // Frame `surface_index` of `frames` (not owned separately), found when
+  // first needed, so null until then and without frames. animate() lets
+  // shown_frame run ahead of surface_index during its hook.
+  mutable SDL_Surface* current_surface = nullptr;
+  unsigned int surface_index = 0;
   Uint32 colour_key = 0;  // transparent colour as a display-format pixel value
+  bool keyed = false;     // set_transparent_colour has set colour_key
 
  public:
   // Read and written directly by the game (pixels, pixels per move).

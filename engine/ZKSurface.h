@@ -58,13 +58,11 @@ inline bool is_convertible(const SDL_Surface* s) {
          f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && (f->BitsPerPixel > 8 || f->palette);
 }
 
-// Loads a BMP file and converts it to the display surface's format, as an
-// opaque picture (see make_opaque_picture); the surface as loaded is freed at
-// once. Null (with SDL's error set) when the file cannot be opened or
-// decoded, or when no video mode is set.
-inline SurfacePtr load_display_image(const char* path) {
-  if (!path) return nullptr;
-  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+// Decodes a BMP from `rw` (closed here) and converts it to the display
+// surface's format, as an opaque picture (see make_opaque_picture); the
+// surface as decoded is freed at once. Null (with SDL's error set) when the
+// stream is null or cannot be decoded, or when no video mode is set.
+inline SurfacePtr load_display_image_rw(SDL_RWops* rw) {
   if (!rw) return nullptr;
   SurfacePtr loaded(SDL_LoadBMP_RW(rw, 1));  // closes the stream
   if (!loaded || !SDL_GetVideoSurface()) return nullptr;
@@ -75,6 +73,12 @@ inline SurfacePtr load_display_image(const char* path) {
   SurfacePtr converted(SDL_DisplayFormat(loaded.get()));
   if (converted) make_opaque_picture(converted.get());
   return converted;
+}
+
+// The same for the BMP file at `path`; null also when it cannot be opened.
+inline SurfacePtr load_display_image(const char* path) {
+  if (!path) return nullptr;
+  return load_display_image_rw(SDL_RWFromFile(path, "rb"));
 }
 
 }  // namespace zk

@@ -172,6 +172,21 @@ def sprite_seeds():
     s += op(33, A, bytes([0, 1]), frame(0xFFFFFFFF), frame(0xFFFFFFFF)) + op(4, A) + update(A)
     s += op(26, B, integer(0), integer(0), integer(0)) + update(B) + collide(B, 0, 0)
     seeds['seed-hooks-and-recut'] = s
+
+    # A third sprite of A's sheet (who | 2 gives it a call of its own, chosen
+    # by the op byte) while A changes its key, frame and grid, B is made anew
+    # at other depths, and the third one is destroyed and made again.
+    s = bytes([3]) + tick(100) + sprite('grid', 4, 2) + sprite('grid', 4, 2, keyed=False)
+    for _ in range(2):
+        s += op(26, A | 2, integer(255), integer(0), integer(255)) + update(A)
+        s += op(0, A | 2, frame(5)) + op(21, A | 2, fill(), NO_CLIP)
+        s += op(33, A | 2, bytes([0, 1]), frame(2), frame(1)) + collide(A, 1, 1)
+        s += op(4, B | 2) + op(24, A | 2) + op(30, A | 2, frame(0), frame(0))
+        s += op(29, A | 2, frame(1), frame(1), frame(0), frame(0))  # the third made again
+        for depth in range(4):
+            s += op(32, B | 2, bytes([depth]), sprite('grid', 4, 2)) + op(13, A | 2, coordinate(2), coordinate(1))
+            s += op(31, A | 2) + update(B)
+    seeds['seed-third-sibling'] = s
     return seeds
 
 

@@ -1,6 +1,12 @@
 // Drives two ZKSprite objects through a sequence of calls decoded from the
 // input: frames, ranges, passes, intervals, clock steps, positions and
 // velocities (huge, negative, infinite, NaN), drawing and collision tests.
+// A third sprite, C, is made from the same sheet and grid as the first, so
+// that it shares what was loaded, beside a twin made from a private copy of
+// that sheet file; steps whose sprite byte has bit 1 set also give C and its
+// twin a call of their own (frame, key, re-cut, step, destruction). After
+// every step C must draw and collide exactly as its twin, whatever its
+// siblings did.
 // After every call the invariants the engine promises are checked:
 //   - a loaded sprite shows a frame below its frame count, an unloaded one 0;
 //   - at most 4 animation records (at most 1 while self-removing);
@@ -65,6 +71,7 @@ fuzz::Rgb checker(int x, int y) {
 fuzz::Rgb tall(int, int y) { return {static_cast<Uint8>(7 * y), 250, static_cast<Uint8>(y % 2 * 255)}; }
 
 std::vector<std::string> g_sheets;
+std::vector<std::string> g_twin_sheets;  // private copies of g_sheets, same order
 
 // --- Sprites -------------------------------------------------------------
 
@@ -98,9 +105,18 @@ class HookedSprite : public ZKSprite {
   bool in_hook = false;
 };
 
+// How a sprite was made, to make a sibling of it.
+struct Recipe {
+  size_t sheet = 0;  // index into g_sheets
+  bool grid = false;
+  unsigned columns = 0, rows = 0;
+  bool keyed = false;
+};
+
 struct Slot {
   std::unique_ptr<HookedSprite> sprite;
   int bpp = 0;  // display depth when its frames were cut
+  Recipe made;
 };
 
 unsigned small_count(fuzz::Input& in) {
@@ -108,15 +124,84 @@ unsigned small_count(fuzz::Input& in) {
   return b < 224 ? b % 9 : in.u32();
 }
 
+std::unique_ptr<HookedSprite> made_like(const Recipe& how, const std::string& path) {
+  auto sprite = how.grid ? std::make_unique<HookedSprite>(path.c_str(), how.columns, how.rows)
+                         : std::make_unique<HookedSprite>(path.c_str(), how.columns);
+  if (how.keyed) sprite->set_transparent_colour(0, 0, 0);
+  return sprite;
+}
+
 void make_sprite(fuzz::Input& in, Slot* slot) {
-  const std::string& path = g_sheets[in.below(static_cast<unsigned>(g_sheets.size()))];
-  const bool grid = in.flag();
-  const unsigned columns = small_count(in);
-  const unsigned rows = small_count(in);
-  slot->sprite = grid ? std::make_unique<HookedSprite>(path.c_str(), columns, rows)
-                      : std::make_unique<HookedSprite>(path.c_str(), columns);
+  Recipe& r = slot->made;
+  r.sheet = in.below(static_cast<unsigned>(g_sheets.size()));
+  r.grid = in.flag();
+  r.columns = small_count(in);
+  r.rows = small_count(in);
   slot->bpp = SDL_GetVideoSurface()->format->BitsPerPixel;
-  if (in.flag()) slot->sprite->set_transparent_colour(0, 0, 0);
+  r.keyed = in.flag();
+  slot->sprite = made_like(r, g_sheets[r.sheet]);
+}
+
+// C, a sibling of the sprite made as `how`, and its twin from a private copy.
+struct Third {
+  Recipe how;
+  std::unique_ptr<HookedSprite> shared, twin;
+  void make(const Recipe& like) {
+    how = like;
+    shared = made_like(how, g_sheets[how.sheet]);
+    twin = made_like(how, g_twin_sheets[how.sheet]);
+  }
+  // One call of C's own, the same for C and its twin, chosen by `op`.
+  void drive(unsigned op, const Recipe& first) {
+    const unsigned arg = op / 6;
+    for (HookedSprite* s : {shared.get(), twin.get()}) {
+      switch (op % 6) {
+        case 0: s->set_currentFrame(arg % 10); break;
+        case 1: s->set_transparent_colour(arg % 2 ? 255 : 0, 0, arg % 3 ? 255 : 0); break;
+        case 2: s->create_frames(arg % 5, arg / 5 % 3); break;
+        case 3: s->animate(); break;
+        case 4:
+          s->set_world_position(static_cast<int>(arg % 7) * 5 - 10,
+                                static_cast<int>(arg / 7) * 4 - 8);
+          break;
+        default: break;
+      }
+    }
+    if (op % 6 == 5) make(arg % 2 ? first : how);  // destroyed, and a sibling made anew
+  }
+};
+
+// C draws, tests and collides with A and B as its twin does.
+void check_third(Third& c, const ZKSprite& a, const ZKSprite& b, SDL_Surface* target) {
+  HookedSprite &s = *c.shared, &t = *c.twin;
+  FUZZ_CHECK(s.get_frame_count() == t.get_frame_count() &&
+                 s.get_currentFrame() == t.get_currentFrame() && s.get_width() == t.get_width() &&
+                 s.get_height() == t.get_height() && s.get_colour_key() == t.get_colour_key() &&
+                 s.is_visible() == t.is_visible(),
+             "C: %u frames, frame %u, %dx%d, key 0x%" PRIx32
+             "; its twin: %u, %u, %dx%d, 0x%" PRIx32,
+             s.get_frame_count(), s.get_currentFrame(), s.get_width(), s.get_height(),
+             s.get_colour_key(), t.get_frame_count(), t.get_currentFrame(), t.get_width(),
+             t.get_height(), t.get_colour_key());
+  std::vector<Uint32> drawn[2];
+  HookedSprite* both[2] = {&s, &t};
+  for (int i = 0; i < 2; ++i) {
+    SDL_SetClipRect(target, nullptr);
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 10, 200, 30));
+    both[i]->map_world_to_screen();
+    both[i]->draw_onto(target);
+    drawn[i] = fuzz::all_pixels(target);
+  }
+  FUZZ_CHECK(drawn[0] == drawn[1], "C draws other pixels than its twin");
+  for (unsigned y = 0; y < 12; ++y)
+    for (unsigned x = 0; x < 12; ++x)
+      FUZZ_CHECK(s.get_pixel_32(x, y) == t.get_pixel_32(x, y), "C's pixel %u,%u differs", x, y);
+  for (const ZKSprite* o : {&a, &b}) {
+    FUZZ_CHECK(s.pp_collision(o) == t.pp_collision(o) &&
+                   o->pp_collision(&s) == o->pp_collision(&t) &&
+                   s.pp_slow_collision(o) == t.pp_slow_collision(o),
+               "C collides otherwise than its twin");
+  }
 }
 
 // --- Reference answers -----------------------------------------------------
@@ -306,16 +391,21 @@ struct Targets {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::init_sdl();
   fuzz::set_mode(3, kDisplayW, kDisplayH);
-  g_sheets = {
-      fuzz::write_bmp("grid.bmp", 25, 11, grid_colour),
-      fuzz::write_bmp("ring.bmp", 10, 10, ring_colour),
-      fuzz::write_bmp("strip.bmp", 15, 10, strip_colour),
-      fuzz::write_bmp("dot.bmp", 1, 1, white),
-      fuzz::write_bmp("black.bmp", 4, 4, black),
-      fuzz::write_bmp("checker.bmp", 40, 30, checker),
-      fuzz::write_bmp("tall.bmp", 2, 33, tall),
-      fuzz::fixture_dir() + "/missing.bmp",
-  };
+  const struct {
+    const char* name;
+    int w, h;
+    fuzz::Rgb (*colour)(int, int);
+  } sheets[] = {{"grid", 25, 11, grid_colour}, {"ring", 10, 10, ring_colour},
+                {"strip", 15, 10, strip_colour}, {"dot", 1, 1, white},
+                {"black", 4, 4, black},          {"checker", 40, 30, checker},
+                {"tall", 2, 33, tall}};
+  for (const auto& sheet : sheets) {
+    const std::string name = std::string(sheet.name) + ".bmp", twin = "twin-" + name;
+    g_sheets.push_back(fuzz::write_bmp(name.c_str(), sheet.w, sheet.h, sheet.colour));
+    g_twin_sheets.push_back(fuzz::write_bmp(twin.c_str(), sheet.w, sheet.h, sheet.colour));
+  }
+  g_sheets.push_back(fuzz::fixture_dir() + "/missing.bmp");
+  g_twin_sheets.push_back(fuzz::fixture_dir() + "/twin-missing.bmp");
   return 0;
 }
 
@@ -326,6 +416,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Slot slots[2];
   make_sprite(in, &slots[0]);
   make_sprite(in, &slots[1]);
+  Third third;
+  third.make(slots[0].made);
   Targets targets;
   targets.remake();
   static const char* const names[2] = {"A", "B"};
@@ -334,7 +426,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int step = 0; step < kMaxSteps && !in.empty(); ++step) {
     const unsigned op = in.u8();
-    const int who = in.flag();
+    const unsigned who_byte = in.u8();
+    const int who = who_byte & 1;
     HookedSprite& s = *slots[who].sprite;
     HookedSprite& other = *slots[1 - who].sprite;
     const Before was[2] = {before(*slots[0].sprite), before(*slots[1].sprite)};
@@ -474,6 +567,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      static_cast<double>(t.world_x), static_cast<double>(t.world_y));
       }
     }
+    if (who_byte & 2) third.drive(op, slots[0].made);
+    check_third(third, *slots[0].sprite, *slots[1].sprite, targets.small.get());
     for (int i = 0; i < 2; ++i) {
       check_sprite(*slots[i].sprite, names[i]);
       if (!(replaced && i == who) && !(reset && i == who))

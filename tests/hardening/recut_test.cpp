@@ -4,7 +4,10 @@
 // that a later successful cut brings back.
 //
 // A failed cut once kept the old frame number: the sprite then had no frames
-// but claimed to show, say, frame 4.
+// but claimed to show, say, frame 4. A re-cut once also lost the colour key:
+// the new frames were never keyed, and pixels of the key's colour were not
+// even copied into them (the keyed sheet skipped them), so a non-black key
+// drew black where it should have been transparent.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -141,6 +144,66 @@ TEST_P(Recut, AnimationsCarryOnInsideFewerFrames) {
     }
     EXPECT_EQ(shown, c.frames);
     EXPECT_EQ(sprite.is_visible(), c.visible_at_end);
+  }
+}
+
+// A re-cut keeps the sprite's colour key on every new frame, and every pixel
+// of the new frames is the sheet's own. Before any key is set a re-cut leaves
+// the frames unkeyed. Sheet: two 4 x 4 cells; in each, column 0 is black,
+// column 1 magenta, the rest a colour of the cell's own.
+TEST_P(Recut, KeepsTheColourKey) {
+  const std::string path = write_bmp("keyed.bmp", 8, 4, [](int x, int) -> Rgb {
+    if (x % 4 == 0) return {0, 0, 0};
+    if (x % 4 == 1) return {255, 0, 255};
+    return x < 4 ? Rgb{255, 255, 0} : Rgb{0, 255, 255};
+  });
+  zk::SurfacePtr loaded(SDL_LoadBMP(path.c_str()));
+  ASSERT_TRUE(loaded);
+  zk::SurfacePtr reference(SDL_DisplayFormat(loaded.get()));
+  ASSERT_TRUE(reference);
+  SDL_Surface* screen = display.screen();
+  const Uint32 backdrop = SDL_MapRGB(screen->format, 255, 255, 255);
+  struct Key {
+    bool set;
+    Uint8 r, g, b;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Key> keys;  // set in this order, before the re-cut
+    unsigned int columns, rows;
+  } cases[] = {
+      {"no key: frames stay unkeyed", {}, 2, 1},
+      {"black, cut into one frame", {{true, 0, 0, 0}}, 1, 1},
+      {"black, the same grid again", {{true, 0, 0, 0}}, 2, 1},
+      {"magenta (not black), cut into one frame", {{true, 255, 0, 255}}, 1, 1},
+      {"black then magenta: the last key holds", {{true, 0, 0, 0}, {true, 255, 0, 255}}, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZKSprite sprite(path.c_str(), 2);
+    ASSERT_TRUE(sprite.is_loaded());
+    bool keyed = false;
+    for (const Key& k : c.keys) {
+      sprite.set_transparent_colour(k.r, k.g, k.b);
+      keyed = true;
+    }
+    sprite.create_frames(c.columns, c.rows);
+    ASSERT_EQ(sprite.get_frame_count(), c.columns * c.rows);
+    for (unsigned int frame = 0; frame < sprite.get_frame_count(); ++frame) {
+      fill(screen, backdrop);
+      sprite.set_currentFrame(frame);
+      sprite.set_world_position(10, 10);
+      sprite.map_world_to_screen();
+      sprite.draw();
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+          const Uint32 cell = read_pixel(reference.get(), int(frame) * 4 + x, y);
+          const Uint32 want = keyed && cell == sprite.get_colour_key() ? backdrop : cell;
+          ASSERT_EQ(read_pixel(screen, 10 + x, 10 + y), want)
+              << "frame " << frame << " pixel " << x << "," << y;
+        }
+      }
+    }
   }
 }
 
