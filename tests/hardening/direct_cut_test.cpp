@@ -1,9 +1,9 @@
 // Frames are cut straight into the display format, by copying the sheet's
-// rows, where each used to be a converted blank surface that the sheet cell
-// was blitted onto. Nothing of that may show: for hand-made sheets and every
-// BMP Suite file that loads, at every depth, each frame has the pixel format,
-// the surface flags (unkeyed and keyed) and every pixel value, spare bits
-// included, of the frame made the old way, which are those of the cell of
+// rows. They must be exactly what SDL's own conversion gives: a blank surface
+// converted to the display format with the sheet cell blitted onto it. For
+// hand-made sheets and every BMP Suite file that loads, at every depth, each
+// frame has the pixel format, the surface flags (unkeyed and keyed) and every
+// pixel value, spare bits included, of that reference frame, which are those of the cell of
 // SDL's conversion of the whole sheet; and for the hand-made sheets also
 // those of SDL's conversion of the cell alone. (Not for every corpus file:
 // classic SDL and sdl12-compat convert some 32-bit files to 8 bpp otherwise
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Corpus.h"
+#include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
 #include "ZKSharedSheet.h"
@@ -25,10 +26,10 @@
 
 namespace {
 
-// A frame as it was made before frames were cut straight: a blank surface
-// of the display's flags and depth with four channel masks, converted to the
+// The reference frame through SDL's conversion: a blank surface of the
+// display's flags and depth with four channel masks, converted to the
 // display format, its alpha flag dropped, the sheet cell blitted onto it.
-zk::SurfacePtr old_frame(SDL_Surface* sheet, int x, int y, int w, int h) {
+zk::SurfacePtr converted_blank_frame(SDL_Surface* sheet, int x, int y, int w, int h) {
   SDL_Surface* display = SDL_GetVideoSurface();
   zk::SurfacePtr temporary(SDL_CreateRGBSurface(display->flags, w, h, display->format->BitsPerPixel,
                                                 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000));
@@ -121,7 +122,7 @@ void check_cut(const std::string& path, unsigned int columns, unsigned int rows,
     for (unsigned int k = 0; k < sprite.get_frame_count(); ++k) {
       SCOPED_TRACE("frame " + std::to_string(k) + (keyed ? " keyed" : ""));
       const int x = int(k % columns) * w, y = int(k / columns) * h;
-      zk::SurfacePtr want = old_frame(sheet.get(), x, y, w, h);
+      zk::SurfacePtr want = converted_blank_frame(sheet.get(), x, y, w, h);
       ASSERT_TRUE(want);
       if (keyed)
         SDL_SetColorKey(want.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL,
@@ -145,18 +146,13 @@ void check_cut(const std::string& path, unsigned int columns, unsigned int rows,
   }
 }
 
-class DirectCut : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override { test_clock::set(1000); }
-  Display display{GetParam()};
-};
+class DirectCut : public DepthTest {};
 
-INSTANTIATE_TEST_SUITE_P(Depths, DirectCut, ::testing::ValuesIn(kDepths),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, DirectCut, ::testing::ValuesIn(kDepths), depth_name);
 
 // Hand-made sheets: colours across the range, black and near-black pixels,
 // a spare column and row, and re-cuts whose cells reach past the sheet.
-TEST_P(DirectCut, FramesAreThoseOfTheOldWay) {
+TEST_P(DirectCut, FramesAreThoseOfSdlsConversion) {
   const std::string path = write_bmp("direct.bmp", 3 * 7 + 1, 2 * 5 + 1, [](int x, int y) -> Rgb {
     if ((x + 2 * y) % 6 == 0) return {0, 0, 0};
     if ((x + y) % 9 == 0) return {1, 0, 1};
@@ -169,9 +165,9 @@ TEST_P(DirectCut, FramesAreThoseOfTheOldWay) {
     check_cut(path, c.columns, c.rows, c.recut_columns, c.recut_rows, true);
 }
 
-// Cells that start beyond y = 32767: the old cut stored the cell's corner in
-// the blit rectangle's 16-bit signed coordinate, where it wrapped, and such
-// a frame showed pixels from the wrong place. (SDL makes no surface wider
+// Cells that start beyond y = 32767: a cell's corner stored in a blit
+// rectangle's 16-bit signed coordinate would wrap, and such a frame would
+// show pixels from the wrong place. (SDL makes no surface wider
 // than 16383 pixels, so only rows can get there.) 1 x 60,000 pixels in 3
 // rows of frames: the last starts at y = 40,000.
 TEST_P(DirectCut, CellsBeyondTheSignedSixteenBitRangeAreCutWhereTheyStart) {
@@ -193,7 +189,7 @@ TEST_P(DirectCut, CellsBeyondTheSignedSixteenBitRangeAreCutWhereTheyStart) {
 }
 
 // Every corpus file that loads, cut as one frame and as a 3 x 2 grid.
-TEST_P(DirectCut, CorpusFramesAreThoseOfTheOldWay) {
+TEST_P(DirectCut, CorpusFramesAreThoseOfSdlsConversion) {
   const std::vector<std::string> files = corpus::files();
   if (files.empty()) GTEST_SKIP() << "BMP Suite not found at " << corpus::kDir;
   for (const std::string& file : files) {

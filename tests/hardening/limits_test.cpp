@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "DepthTest.h"
 #include "Display.h"
 #include "Events.h"
 #include "Game.h"
@@ -277,14 +278,9 @@ std::optional<int> drawn_at(float v) {
   return ::testing::AssertionSuccess();
 }
 
-class FloatLimits : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override { test_clock::set(1000); }
-  Display display{GetParam()};
-};
+class FloatLimits : public DepthTest {};
 
-INSTANTIATE_TEST_SUITE_P(Depths, FloatLimits, ::testing::Values(8, 32),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, FloatLimits, ::testing::Values(8, 32), depth_name);
 
 // A square moved by velocities at the limits, then accelerated by values at
 // the limits (infinity minus infinity gives NaN), is drawn where its screen

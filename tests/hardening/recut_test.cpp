@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
 #include "ZKSprite.h"
@@ -53,8 +54,7 @@ class Recut : public ::testing::TestWithParam<int> {
   std::string path_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Depths, Recut, ::testing::ValuesIn(kDepths),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, Recut, ::testing::ValuesIn(kDepths), depth_name);
 
 TEST_P(Recut, KeepsTheShownFrameOrFailsToAnInertSprite) {
   ZKSprite sprite(path_.c_str(), 3, 2);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
 #include "ZKSprite.h"
@@ -151,8 +152,7 @@ class CollisionAtDepth : public ::testing::TestWithParam<int> {
   Display display{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(Depths, CollisionAtDepth, ::testing::ValuesIn(kDepths),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, CollisionAtDepth, ::testing::ValuesIn(kDepths), depth_name);
 
 // The pixel tests unlock both frames on every path: a frame left locked
 // could not be blitted afterwards.
@@ -277,8 +277,7 @@ class ExactPixels : public ::testing::TestWithParam<int> {
   Display display{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(Depths, ExactPixels, ::testing::Values(16, 24, 32),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, ExactPixels, ::testing::Values(16, 24, 32), depth_name);
 
 struct BlockCase {
   Rgb colour;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DepthTest.h"
 #include "Display.h"
 #include "Events.h"
 #include "Game.h"
@@ -55,8 +56,7 @@ class GameTest : public ::testing::TestWithParam<int> {
   SavedWorkingDirectory start_dir_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Depths, GameTest, ::testing::ValuesIn(kDepths),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, GameTest, ::testing::ValuesIn(kDepths), depth_name);
 
 TEST_P(GameTest, StartsUpWithItsInitialState) {
   SDL_Surface* screen = game_->screen();

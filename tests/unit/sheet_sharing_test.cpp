@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
 #include "ZKSharedSheet.h"
@@ -159,8 +160,7 @@ class SheetSharing : public ::testing::TestWithParam<int> {
   void SetUp() override { test_clock::set(1000); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Depths, SheetSharing, ::testing::ValuesIn(kDepths),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, SheetSharing, ::testing::ValuesIn(kDepths), depth_name);
 
 const zk::FrameSet* frames_of(const ZKSprite& s) { return zk::SpriteAccess::frames(s); }
 

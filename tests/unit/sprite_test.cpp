@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
 #include "ZKFont.h"
@@ -34,14 +35,9 @@ SurfacePtr converted_sheet(const std::string& path) {
   return SurfacePtr(loaded ? SDL_DisplayFormat(loaded.get()) : nullptr, &SDL_FreeSurface);
 }
 
-class SpriteAtDepth : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override { test_clock::set(1000); }
-  Display display{GetParam()};
-};
+class SpriteAtDepth : public DepthTest {};
 
-INSTANTIATE_TEST_SUITE_P(Depths, SpriteAtDepth, ::testing::ValuesIn(kDepths),
-                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
+INSTANTIATE_TEST_SUITE_P(Depths, SpriteAtDepth, ::testing::ValuesIn(kDepths), depth_name);
 
 // Every frame drawn onto the screen equals its sheet cell as SDL converts
 // it, pixel value for pixel value, and only black pixels are transparent.
