@@ -286,6 +286,12 @@ find_window() {
 }
 
 first_frame_drawn() {
+  # The first window named Volamo may be replaced while the video mode is
+  # set (seen on sdl12-compat on a busy machine): look for it again.
+  "$PROBE" grab "$WIN" "$E2E_DIR/first-frame.ppm" 2>/dev/null || {
+    window_found || true
+    return 1
+  }
   grab
   find_bat $LEFT_BAT_X && find_bat $RIGHT_BAT_X
 }

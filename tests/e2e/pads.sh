@@ -43,16 +43,10 @@ grab
 note "the game runs on after Guide and the others"
 
 if ((CONTROLLER)); then
-  tap 1 $BUTTON_START
-  wait_game_exit 15
-  ((GAME_STATUS == 0)) || fail "Start on pad 1 ended the game with status $GAME_STATUS, expected 0"
-  assert_no_startup_error
+  start_ends_the_game 1
   # And on pad 0, in a game of its own.
   start_pads_game 2
-  tap 0 $BUTTON_START
-  wait_game_exit 15
-  ((GAME_STATUS == 0)) || fail "Start on pad 0 ended the game with status $GAME_STATUS, expected 0"
-  assert_no_startup_error
+  start_ends_the_game 0
 else
   tap 0 6
   tap 0 7

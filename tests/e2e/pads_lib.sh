@@ -48,6 +48,16 @@ tap() {
   pad button "$1" "$2" 0
 }
 
+# Holds Start on pad $1 until the game has ended, and expects status 0. A
+# tap could fall wholly inside the 2-second pause after a point, in which
+# no pass reads the pads (SDL 2 samples a virtual pad only at a pump).
+start_ends_the_game() {
+  pad button "$1" $BUTTON_START 1
+  wait_game_exit 15
+  ((GAME_STATUS == 0)) || fail "Start on pad $1 ended the game with status $GAME_STATUS, expected 0"
+  assert_no_startup_error
+}
+
 # Waits until the bat at x=$1 is seen above (up) or below (down) row $3.
 wait_bat_moves() {
   local x=$1 way=$2 from=$3

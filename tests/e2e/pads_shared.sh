@@ -22,10 +22,7 @@ if ((CONTROLLER)); then
   sleep 0.3
   assert_bat_rests_at $RIGHT_BAT_X "$right"
   tap 0 $BUTTON_GUIDE
-  tap 0 $BUTTON_START
-  wait_game_exit 15
-  ((GAME_STATUS == 0)) || fail "Start ended the game with status $GAME_STATUS, expected 0"
-  assert_no_startup_error
+  start_ends_the_game 0
 else
   # A raw pad's other axes and buttons have no known meaning.
   pad axis 0 $AXIS_RIGHT_Y 32767
