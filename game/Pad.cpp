@@ -170,6 +170,7 @@ class SdlPads : public PadSource {
  public:
   void open() {
     joysticks_.clear();
+    devices_.clear();
     watches_.clear();
     layout_ = runtime_layout();
     const int available = SDL_NumJoysticks();
@@ -178,6 +179,7 @@ class SdlPads : public PadSource {
       SDL_Joystick* joystick = SDL_JoystickOpen(i);
       if (!joystick) continue;
       joysticks_.push_back(joystick);
+      devices_.push_back(i);
       watches_.push_back(DeviceWatch::opened_between(before, DeviceWatch::open_devices()));
     }
   }
@@ -185,12 +187,19 @@ class SdlPads : public PadSource {
   int count() override {
     if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
       joysticks_.clear();
+      devices_.clear();
       watches_.clear();
     }
     return static_cast<int>(joysticks_.size());
   }
 
   Layout layout() override { return layout_; }
+
+  int pad_of(int which) override {
+    for (size_t i = 0; i < devices_.size(); ++i)
+      if (devices_[i] == which) return static_cast<int>(i);
+    return -1;
+  }
 
   PadState read(int index) override {
     PadState state;
@@ -216,6 +225,7 @@ class SdlPads : public PadSource {
   }
 
   std::vector<SDL_Joystick*> joysticks_;
+  std::vector<int> devices_;          // SDL's number of each, as its events carry it
   std::vector<DeviceWatch> watches_;  // one per joystick
   Layout layout_ = Layout::kRaw;
 };
@@ -225,6 +235,7 @@ struct Layer {
   SdlPads sdl;
   PadSource* source = &sdl;
   Uint32 reported = 0;     // handheld buttons the control table was told are down
+  Uint32 taps = 0;         // pressed and let go between two reads, not yet told
   bool edge_last = false;  // the last poll handed on a pad change
 };
 
@@ -233,16 +244,38 @@ Layer& layer() {
   return instance;
 }
 
+// The handheld buttons that a drained button or hat press holds on its own:
+// what it stood for even when it is over by the time the pads are read.
+// Sticks are left to their state: a flick shorter than a pass means nothing.
+Uint32 pressed_by(const SDL_Event& e, PadSource& source, int count) {
+  PadState only;
+  int which = 0;
+  if (e.type == SDL_JOYBUTTONDOWN && e.jbutton.button < 32) {
+    only.buttons = Uint32{1} << e.jbutton.button;
+    which = e.jbutton.which;
+  } else if (e.type == SDL_JOYHATMOTION && e.jhat.hat == 0) {
+    only.hat = e.jhat.value;
+    which = e.jhat.which;
+  } else {
+    return 0;
+  }
+  const int index = source.pad_of(which);
+  return index < 0 ? 0 : pad::desktop::held_buttons(only, index, count, source.layout());
+}
+
 // Handheld buttons all pads hold now. SDL's queue loses events once it holds
 // 128, so pad events are not handed on one per pass: they are drained here
-// every poll, and the pads are read as they are.
-Uint32 pads_held(PadSource& source) {
+// every poll, and the pads are read as they are. `*pressed` gets the buttons
+// that drained presses stood for.
+Uint32 pads_held(PadSource& source, Uint32* pressed) {
+  *pressed = 0;
   const int count = source.count();
   if (count == 0) return 0;
   SDL_PumpEvents();
   SDL_Event drained[32];
-  while (SDL_PeepEvents(drained, 32, SDL_GETEVENT, SDL_JOYEVENTMASK) > 0) {
-  }
+  int n;
+  while ((n = SDL_PeepEvents(drained, 32, SDL_GETEVENT, SDL_JOYEVENTMASK)) > 0)
+    for (int i = 0; i < n; ++i) *pressed |= pressed_by(drained[i], source, count);
   Uint32 held = 0;
   for (int i = 0; i < count; ++i)
     held |= pad::desktop::held_buttons(source.read(i), i, count, source.layout());
@@ -269,6 +302,7 @@ void pad::desktop::set_source(PadSource* source) {
   Layer& l = layer();
   l.source = source ? source : &l.sdl;
   l.reported = 0;
+  l.taps = 0;
   l.edge_last = false;
 }
 
@@ -276,20 +310,29 @@ void pad_open() {
   Layer& l = layer();
   l.sdl.open();
   l.reported = 0;
+  l.taps = 0;
   l.edge_last = false;
 }
 
 bool pad_poll_event(SDL_Event* event) {
   window_poll();
   Layer& l = layer();
-  const Uint32 held = pads_held(*l.source);
+  Uint32 pressed = 0;
+  const Uint32 now = pads_held(*l.source, &pressed);
+  // A press already let go (inside one pass, or during the pause after a
+  // point) is told as pressed now and released at a later poll.
+  l.taps |= pressed & ~now & ~l.reported;
+  const Uint32 held = now | l.taps;
   // Pad changes and queued events take turns, so neither waits more than a pass.
   const bool queue_first = l.edge_last;
   l.edge_last = false;
-  if (!queue_first && next_change(l, held, event)) return l.edge_last = true;
-  if (take_queued_event(event)) return true;
-  if (queue_first && next_change(l, held, event)) return l.edge_last = true;
-  return false;
+  bool changed = false;
+  if (!queue_first) changed = next_change(l, held, event);
+  if (!changed && take_queued_event(event)) return true;
+  if (!changed && queue_first) changed = next_change(l, held, event);
+  l.taps &= ~l.reported;  // a tap once told down is released like any other
+  if (changed) l.edge_last = true;
+  return changed;
 }
 
 #endif

@@ -53,6 +53,9 @@ class PadSource {
   virtual int count() = 0;  // pads open, 0 to kMaxPads
   virtual Layout layout() = 0;
   virtual PadState read(int index) = 0;
+  // The pad (0 to count() - 1) whose events carry SDL joystick number
+  // `which`, or -1.
+  virtual int pad_of(int which) { return which < count() ? which : -1; }
 };
 
 // Tests put a stand-in in place of SDL's joysticks; nullptr gives them back.

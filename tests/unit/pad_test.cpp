@@ -225,6 +225,41 @@ TEST_F(PadLayerPolls, PadEventsAreUsedUpNotHandedOn) {
   EXPECT_EQ(poll_all(), Events{});
 }
 
+// A press let go before the pads are read (a quick tap inside one pass, or
+// during the pause after a point) still counts: its queued events tell what
+// the state no longer shows. A press still held is told once, and a
+// stick's flick is left to the stick's state.
+TEST_F(PadLayerPolls, APressOverBeforeThePadsAreReadStillCounts) {
+  FakePads two(2, Layout::kController);
+  use(two);
+  SDL_Event hat_up{};
+  hat_up.type = SDL_JOYHATMOTION;
+  hat_up.jhat.type = SDL_JOYHATMOTION;
+  hat_up.jhat.which = 1;
+  hat_up.jhat.hat = 0;
+  hat_up.jhat.value = SDL_HAT_UP;
+  SDL_Event hat_centre = hat_up;
+  hat_centre.jhat.value = SDL_HAT_CENTERED;
+  ASSERT_TRUE(push(down(d::kButtonStart)));
+  ASSERT_TRUE(push(up(d::kButtonStart)));
+  ASSERT_TRUE(push(hat_up));
+  ASSERT_TRUE(push(hat_centre));
+  ASSERT_TRUE(push(down(d::kButtonGuide)));
+  ASSERT_TRUE(push(axis_motion(0, d::kAxisLeftY, 30000)));
+  EXPECT_EQ(poll_all(), (Events{"down 8", "up 8", "down 14", "up 14"}));
+  // Held by the time the pads are read: one press, released with the pad.
+  two.pads[0] = buttons({d::kButtonDpadDown});
+  ASSERT_TRUE(push(down(d::kButtonDpadDown)));
+  EXPECT_EQ(poll_all(), Events{"down 4"});
+  two.pads[0] = PadState{};
+  EXPECT_EQ(poll_all(), Events{"up 4"});
+  // A raw pad's buttons stand for nothing, tapped or held.
+  FakePads raw(1, Layout::kRaw);
+  use(raw);
+  ASSERT_TRUE(push(down(8)));
+  EXPECT_EQ(poll_all(), Events{});
+}
+
 TEST_F(PadLayerPolls, AnUnpluggedPadReleasesWhatItHeld) {
   FakePads two(2, Layout::kController);
   use(two);
