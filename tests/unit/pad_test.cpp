@@ -93,6 +93,17 @@ PadState hat(Uint8 value) {
   s.hat = value;
   return s;
 }
+// Hat 0 of joystick `which` moved to `value`.
+SDL_Event hat_motion(Uint8 which, Uint8 value) {
+  SDL_Event e{};
+  e.type = SDL_JOYHATMOTION;
+  e.jhat.type = SDL_JOYHATMOTION;
+  e.jhat.which = which;
+  e.jhat.hat = 0;
+  e.jhat.value = value;
+  return e;
+}
+
 PadState unplugged(PadState s) {
   s.present = false;
   return s;
@@ -232,18 +243,10 @@ TEST_F(PadLayerPolls, PadEventsAreUsedUpNotHandedOn) {
 TEST_F(PadLayerPolls, APressOverBeforeThePadsAreReadStillCounts) {
   FakePads two(2, Layout::kController);
   use(two);
-  SDL_Event hat_up{};
-  hat_up.type = SDL_JOYHATMOTION;
-  hat_up.jhat.type = SDL_JOYHATMOTION;
-  hat_up.jhat.which = 1;
-  hat_up.jhat.hat = 0;
-  hat_up.jhat.value = SDL_HAT_UP;
-  SDL_Event hat_centre = hat_up;
-  hat_centre.jhat.value = SDL_HAT_CENTERED;
   ASSERT_TRUE(push(down(d::kButtonStart)));
   ASSERT_TRUE(push(up(d::kButtonStart)));
-  ASSERT_TRUE(push(hat_up));
-  ASSERT_TRUE(push(hat_centre));
+  ASSERT_TRUE(push(hat_motion(1, SDL_HAT_UP)));
+  ASSERT_TRUE(push(hat_motion(1, SDL_HAT_CENTERED)));
   ASSERT_TRUE(push(down(d::kButtonGuide)));
   ASSERT_TRUE(push(axis_motion(0, d::kAxisLeftY, 30000)));
   EXPECT_EQ(poll_all(), (Events{"down 8", "up 8", "down 14", "up 14"}));
