@@ -352,11 +352,12 @@ std::shared_ptr<Sheet> share_sheet(const char* path) {
   struct stat st {};
   // Not a regular file, too large to read whole, or missing.
   if (stat(path, &st) != 0 || !shareable(st)) return alone();
-  Sheet* known = SheetRegistry::get().find(stamp_of(st));
-  if (known && known->stamp_ == stamp_of(st) && known->unsettled_bytes_.empty())
+  const FileStamp stamp = stamp_of(st);
+  Sheet* known = SheetRegistry::get().find(stamp);
+  if (known && known->stamp_ == stamp && known->unsettled_bytes_.empty())
     return known->shared_from_this();
   const long long read_start = wall_clock_ns();
-  if (known && known->stamp_ == stamp_of(st)) {
+  if (known && known->stamp_ == stamp) {
     FileContents contents;
     if (read_file(path, &contents) && contents.consistent && contents.stamp == known->stamp_ &&
         contents.bytes == known->unsettled_bytes_) {
