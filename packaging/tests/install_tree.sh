@@ -63,6 +63,13 @@ $LIBDIR/cmake/ZKEngine/ZKEngineConfig.cmake -
 $LIBDIR/cmake/ZKEngine/ZKEngineConfigVersion.cmake -
 $LIBDIR/cmake/ZKEngine/ZKEngineTargets.cmake -
 $LIBDIR/pkgconfig/zkengine.pc -
+$DATADIR/zkengine/fonts/vera.bmp assets/vera.bmp
+$DATADIR/zkengine/fonts/vera.dat assets/vera.dat
+$DATADIR/zkengine/fonts/vera.LICENSE assets/vera.LICENSE
+$DATADIR/doc/zkengine/engine.md docs/engine.md
+$DATADIR/doc/zkengine/examples/engine-demo/CMakeLists.txt examples/engine-demo/CMakeLists.txt
+$DATADIR/doc/zkengine/examples/engine-demo/main.cpp examples/engine-demo/main.cpp
+$DATADIR/doc/zkengine/examples/engine-demo/demo-sheet.bmp examples/engine-demo/demo-sheet.bmp
 EOF_LAYOUT
 [[ -x $P/$BINDIR/volamo && -x $P/$LIBEXECDIR/volamo/volamo ]] || fail "the launcher or the game is not executable"
 [[ ! -e $P/$BINDIR/volamo || $(head -c 9 "$P/$BINDIR/volamo") == '#!/bin/sh' ]] || fail "bin/volamo is not a sh script"
@@ -117,6 +124,8 @@ fi
 
 export PKG_CONFIG_PATH=$P/$LIBDIR/pkgconfig
 pkg-config --validate zkengine || fail "pkg-config --validate rejects zkengine.pc"
+[[ $(pkg-config --variable=fontdir zkengine) -ef $P/$DATADIR/zkengine/fonts ]] ||
+  fail "zkengine.pc's fontdir is $(pkg-config --variable=fontdir zkengine), not $P/$DATADIR/zkengine/fonts"
 [[ $(pkg-config --modversion zkengine) == "$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineConfigVersion.cmake")" ]] ||
   fail "pkg-config and CMake disagree on the version"
 
