@@ -132,7 +132,7 @@ $(cut -d' ' -f1 <<<"$expected_dev")"
 while read -r f source; do
   [[ $source == - ]] || cmp -s "$f" "$SOURCE/$source" || fail "$f is not $source"
 done <<<"$expected_dev"
-grep -qxF ' All Rights Reserved. Bitstream Vera is a trademark of Bitstream, Inc.' "$FONTS/vera.LICENSE" ||
+grep -qxF 'All Rights Reserved. Bitstream Vera is a trademark of Bitstream, Inc.' "$FONTS/vera.LICENSE" ||
   fail "$FONTS/vera.LICENSE is not Bitstream's notice"
 
 note "the packages' own tests (debian/tests) through autopkgtest's null runner"
