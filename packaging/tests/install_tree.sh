@@ -122,6 +122,20 @@ else
   fail "appstreamcli (appstream) is not installed"
 fi
 
+# The manual page: clean for groff, every status the launcher can end with
+# (the cases below give 0, 1 and 2; the game's own are 0 and 1) under EXIT
+# STATUS, and a SEE ALSO.
+MAN_PAGE=$P/$DATADIR/man/man6/volamo.6
+if command -v groff >/dev/null; then
+  LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$MAN_PAGE" 2>"$WORK/groff" || true
+  [[ ! -s $WORK/groff ]] || fail "groff warns about volamo.6: $(cat "$WORK/groff")"
+fi
+exit_section=$(sed -n '/^\.SH EXIT STATUS$/,/^\.SH /p' "$MAN_PAGE")
+for status in 0 1 2; do
+  grep -qx "\.B $status" <<<"$exit_section" || fail "volamo.6 does not list exit status $status under EXIT STATUS"
+done
+grep -qx '\.SH SEE ALSO' "$MAN_PAGE" || fail "volamo.6 has no SEE ALSO"
+
 export PKG_CONFIG_PATH=$P/$LIBDIR/pkgconfig
 pkg-config --validate zkengine || fail "pkg-config --validate rejects zkengine.pc"
 [[ $(pkg-config --variable=fontdir zkengine) -ef $P/$DATADIR/zkengine/fonts ]] ||
