@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <memory>
 
 #include "ZKSurface.h"
 #include "WindowIconPixels.h"  // generated into the build tree
