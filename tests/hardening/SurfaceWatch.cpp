@@ -66,13 +66,18 @@ SDL_Surface* made(SDL_Surface* s) {
 }
 
 // Notes a call that hands SDL a freed surface, or a null one where SDL
-// would dereference it.
-void used(const SDL_Surface* s, const char* call, bool null_is_misuse = false) {
+// would dereference it; false then, and the call is not passed on to SDL
+// (it would read freed memory or crash), so that the test can report it.
+bool used(const SDL_Surface* s, const char* call, bool null_is_misuse = false) {
   if (!s) {
     if (null_is_misuse) misuse_log().push_back(std::string(call) + " of a null surface");
-    return;
+    return !null_is_misuse;
   }
-  if (freed().count(s)) misuse_log().push_back(std::string(call) + " of a freed surface");
+  if (freed().count(s)) {
+    misuse_log().push_back(std::string(call) + " of a freed surface");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,19 +116,19 @@ SDL_Surface* __wrap_SDL_CreateRGBSurfaceFrom(void* pixels, int w, int h, int dep
 }
 
 SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* s) {
-  used(s, "SDL_DisplayFormat");
+  if (!used(s, "SDL_DisplayFormat")) return nullptr;
   if (next_fails()) return nullptr;
   return made(__real_SDL_DisplayFormat(s));
 }
 
 SDL_Surface* __wrap_SDL_DisplayFormatAlpha(SDL_Surface* s) {
-  used(s, "SDL_DisplayFormatAlpha");
+  if (!used(s, "SDL_DisplayFormatAlpha")) return nullptr;
   if (next_fails()) return nullptr;
   return made(__real_SDL_DisplayFormatAlpha(s));
 }
 
 SDL_Surface* __wrap_SDL_ConvertSurface(SDL_Surface* s, SDL_PixelFormat* f, Uint32 flags) {
-  used(s, "SDL_ConvertSurface");
+  if (!used(s, "SDL_ConvertSurface")) return nullptr;
   if (next_fails()) return nullptr;
   return made(__real_SDL_ConvertSurface(s, f, flags));
 }
@@ -158,56 +163,48 @@ void __wrap_SDL_FreeSurface(SDL_Surface* s) {
 }
 
 int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
-  used(src, "SDL_UpperBlit (source)");
-  used(dst, "SDL_UpperBlit (target)");
+  const bool ok = used(src, "SDL_UpperBlit (source)") & used(dst, "SDL_UpperBlit (target)");
   surface_watch::Blit b{src, dst, !srcrect, srcrect ? *srcrect : SDL_Rect{},
-                        !dstrect, dstrect ? *dstrect : SDL_Rect{}};
+                        !dstrect, dstrect ? *dstrect : SDL_Rect{}, ok};
   surface_watch::blit_log().push_back(b);
-  return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
+  return ok ? __real_SDL_UpperBlit(src, srcrect, dst, dstrect) : -1;
 }
 
 int __wrap_SDL_LowerBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
-  used(src, "SDL_LowerBlit (source)", true);
-  used(dst, "SDL_LowerBlit (target)", true);
+  const bool ok =
+      used(src, "SDL_LowerBlit (source)", true) & used(dst, "SDL_LowerBlit (target)", true);
   surface_watch::Blit b{src, dst, !srcrect, srcrect ? *srcrect : SDL_Rect{},
-                        !dstrect, dstrect ? *dstrect : SDL_Rect{}};
+                        !dstrect, dstrect ? *dstrect : SDL_Rect{}, ok};
   surface_watch::blit_log().push_back(b);
-  return __real_SDL_LowerBlit(src, srcrect, dst, dstrect);
+  return ok ? __real_SDL_LowerBlit(src, srcrect, dst, dstrect) : -1;
 }
 
 int __wrap_SDL_LockSurface(SDL_Surface* s) {
-  used(s, "SDL_LockSurface", true);
-  return s ? __real_SDL_LockSurface(s) : -1;
+  return used(s, "SDL_LockSurface", true) ? __real_SDL_LockSurface(s) : -1;
 }
 
 void __wrap_SDL_UnlockSurface(SDL_Surface* s) {
-  used(s, "SDL_UnlockSurface", true);
-  if (s) __real_SDL_UnlockSurface(s);
+  if (used(s, "SDL_UnlockSurface", true)) __real_SDL_UnlockSurface(s);
 }
 
 int __wrap_SDL_SetColorKey(SDL_Surface* s, Uint32 flag, Uint32 key) {
-  used(s, "SDL_SetColorKey", true);
-  return s ? __real_SDL_SetColorKey(s, flag, key) : -1;
+  return used(s, "SDL_SetColorKey", true) ? __real_SDL_SetColorKey(s, flag, key) : -1;
 }
 
 int __wrap_SDL_SetAlpha(SDL_Surface* s, Uint32 flag, Uint8 alpha) {
-  used(s, "SDL_SetAlpha", true);
-  return s ? __real_SDL_SetAlpha(s, flag, alpha) : -1;
+  return used(s, "SDL_SetAlpha", true) ? __real_SDL_SetAlpha(s, flag, alpha) : -1;
 }
 
 int __wrap_SDL_FillRect(SDL_Surface* s, SDL_Rect* r, Uint32 colour) {
-  used(s, "SDL_FillRect", true);
-  return s ? __real_SDL_FillRect(s, r, colour) : -1;
+  return used(s, "SDL_FillRect", true) ? __real_SDL_FillRect(s, r, colour) : -1;
 }
 
 int __wrap_SDL_SetColors(SDL_Surface* s, SDL_Color* colours, int first, int n) {
-  used(s, "SDL_SetColors", true);
-  return s ? __real_SDL_SetColors(s, colours, first, n) : 0;
+  return used(s, "SDL_SetColors", true) ? __real_SDL_SetColors(s, colours, first, n) : 0;
 }
 
 int __wrap_SDL_SetPalette(SDL_Surface* s, int flags, SDL_Color* colours, int first, int n) {
-  used(s, "SDL_SetPalette", true);
-  return s ? __real_SDL_SetPalette(s, flags, colours, first, n) : 0;
+  return used(s, "SDL_SetPalette", true) ? __real_SDL_SetPalette(s, flags, colours, first, n) : 0;
 }
 
 }  // extern "C"

@@ -7,8 +7,8 @@
 //    convert, decode) and not yet freed;
 //  - makes those makers fail, as when memory runs out, from the n-th call
 //    on or at the n-th call alone;
-//  - notes every misuse: a freed surface passed to SDL again, a surface
-//    freed twice, a null surface locked or unlocked;
+//  - notes every misuse (a freed surface passed to SDL again, a surface
+//    freed twice, a null surface locked or unlocked) and keeps it from SDL;
 //  - records every blit (source, target, and both rectangles as passed).
 #pragma once
 #include <SDL.h>
@@ -47,6 +47,7 @@ struct Blit {
   SDL_Rect from;      // as passed
   bool anywhere;      // no target rectangle was passed
   SDL_Rect to;        // as passed, before SDL clips it
+  bool passed;        // handed on to SDL: no misuse
 };
 // Blits since the last clear_blits().
 const std::vector<Blit>& blits();

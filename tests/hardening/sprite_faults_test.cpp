@@ -109,7 +109,7 @@ Look look(ZKSprite& s) {
   s.draw();
   Look l;
   for (const watch::Blit& b : watch::blits())
-    if (b.target == screen && b.source && !l.frame) l.frame = frame_of(b.source);
+    if (b.target == screen && b.source && b.passed && !l.frame) l.frame = frame_of(b.source);
   for (int py = 0; py < std::max(s.get_height(), 1); ++py)
     for (int px = 0; px < std::max(s.get_width(), 1); ++px)
       l.screen.push_back(read_pixel(screen, px, py));
@@ -479,6 +479,7 @@ TEST_P(WatchedAtDepth, AFailedReCutLeavesNoReleasedFrameBehind) {
       *sprite = std::make_unique<ZKSprite>(file.c_str(), 2, 2);
       (*sprite)->set_transparent_colour(0, 0, 0);
       draw_all(**sprite, 3);
+      (*sprite)->draw();  // frame 3 is the one in use
       if (c.mode_change) set_mode(other_depth);
       *dot = std::make_unique<ZKSprite>(dot_path.c_str(), 1);
       (*dot)->set_transparent_colour(0, 0, 0);
