@@ -227,11 +227,11 @@ class Watched : public ::testing::Test {
   }
 };
 
-class WatchedAtDepth : public Watched, public ::testing::WithParamInterface<int> {};
-INSTANTIATE_TEST_SUITE_P(Depths, WatchedAtDepth, ::testing::ValuesIn(kDepths), depth_name);
+class SpriteFaults : public Watched, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Depths, SpriteFaults, ::testing::ValuesIn(kDepths), depth_name);
 
 // From one depth to another.
-class ModeChange : public Watched,
+class SpriteModeChange : public Watched,
                    public ::testing::WithParamInterface<std::tuple<int, int>> {};
 std::vector<std::tuple<int, int>> depth_pairs() {
   std::vector<std::tuple<int, int>> out;
@@ -240,14 +240,14 @@ std::vector<std::tuple<int, int>> depth_pairs() {
       if (from != to) out.emplace_back(from, to);
   return out;
 }
-INSTANTIATE_TEST_SUITE_P(Depths, ModeChange, ::testing::ValuesIn(depth_pairs()),
+INSTANTIATE_TEST_SUITE_P(Depths, SpriteModeChange, ::testing::ValuesIn(depth_pairs()),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                            return std::to_string(std::get<0>(info.param)) + "to" +
                                   std::to_string(std::get<1>(info.param)) + "bpp";
                          });
 
-// The engine of implicitly shared sheets (the one with ZKSharedSheet.h)
-// cuts again after a mode or palette change from its sheet as converted for
+// The engine of implicitly shared sheets (the one with ZKSharedSheet.h),
+// where sprites of one file share their frames, cuts again after a mode or palette change from its sheet as converted for
 // the old one (from 8 or 16 bpp to a deeper mode the colours stay those of
 // the old depth; at 8 bpp pixels mapped to a changed entry go elsewhere), and
 // keeps the key's pixel value of the old format (a magenta key at 16 bpp is
@@ -258,6 +258,7 @@ constexpr bool kReCutsFromTheOldConversion = true;
 #else
 constexpr bool kReCutsFromTheOldConversion = false;
 #endif
+constexpr bool kSharesFramesOfOneFile = kReCutsFromTheOldConversion;
 constexpr const char* kReCutFault =
     "known fault of the implicitly sharing engine: a re-cut after a mode or palette change "
     "converts the old sheet and keeps the old format's key value";
@@ -271,7 +272,7 @@ void set_mode(int bpp) { ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp, 0)) << SDL_
 // with the same colour: whether it was drawn before the change or not, keyed
 // before the change or anew after the re-cut. (Black must stay the key: on
 // sdl12-compat a 16-bit black is not the 32-bit black's value.)
-TEST_P(ModeChange, ReCutFramesAreThoseOfASpriteMadeInTheNewMode) {
+TEST_P(SpriteModeChange, ReCutFramesAreThoseOfASpriteMadeInTheNewMode) {
   if (kReCutsFromTheOldConversion) GTEST_SKIP() << kReCutFault;
   const auto [from, to] = GetParam();
   Display display(from);
@@ -302,7 +303,7 @@ TEST_P(ModeChange, ReCutFramesAreThoseOfASpriteMadeInTheNewMode) {
 // Keying frames anew after a mode change keeps each frame's own pixels and
 // format, and gives them the new key in the new format: for a grid of
 // several cells and for a single cell.
-TEST_P(ModeChange, ReKeyingKeepsEachFramesOwnPixels) {
+TEST_P(SpriteModeChange, ReKeyingKeepsEachFramesOwnPixels) {
   const auto [from, to] = GetParam();
   Display display(from);
   const std::string path = sheet_file();
@@ -411,7 +412,7 @@ void expect_whole_or_absent(const std::vector<Seen>& got, const std::vector<Seen
 // sprite made, keyed, drawn and tested then draws nothing and meets nothing
 // where a frame could not be made, draws and meets the rest as they are,
 // hands SDL no freed or null surface, and is whole again after a re-cut.
-TEST_P(WatchedAtDepth, FramesThatCannotBeMadeDrawNothingAndMeetNothing) {
+TEST_P(SpriteFaults, FramesThatCannotBeMadeDrawNothingAndMeetNothing) {
   Display display(GetParam());
   const std::string path = sheet_file(), dot_path = dot_file();
   ZKSprite dot(dot_path.c_str(), 1);
@@ -455,7 +456,7 @@ TEST_P(WatchedAtDepth, FramesThatCannotBeMadeDrawNothingAndMeetNothing) {
 // call in turn, for good or once) leaves nothing that points at the frames it
 // released: the next draws and tests hand SDL no freed surface, each frame
 // draws and meets whole or not at all, and a re-cut without faults mends it.
-TEST_P(WatchedAtDepth, AFailedReCutLeavesNoReleasedFrameBehind) {
+TEST_P(SpriteFaults, AFailedReCutLeavesNoReleasedFrameBehind) {
   Display display(GetParam());
   const std::string path = sheet_file(), dot_path = dot_file();
   const int other_depth = GetParam() == 32 ? 16 : 32;
@@ -524,7 +525,7 @@ TEST_P(WatchedAtDepth, AFailedReCutLeavesNoReleasedFrameBehind) {
 // live surfaces comes back to the same figure each time the sprite is in the
 // same state, a cut into fewer frames holds fewer, and everything goes with
 // the sprite. Also after a mode change.
-TEST_P(WatchedAtDepth, AReCutReleasesTheFramesItReplaces) {
+TEST_P(SpriteFaults, AReCutReleasesTheFramesItReplaces) {
   Display display(GetParam());
   const std::string path = sheet_file();
   const size_t before = watch::live_surfaces();
@@ -580,7 +581,7 @@ std::vector<Uint32> converted_cell(const std::string& path, unsigned int k) {
 // sprite of the same file made afterwards, of its old contents or rewritten
 // in place, draws what the file holds then. Counted within this test alone,
 // so that it holds in any order of tests.
-TEST_P(WatchedAtDepth, FramesReleasedByTheirLastSpriteAreGone) {
+TEST_P(SpriteFaults, FramesReleasedByTheirLastSpriteAreGone) {
   Display display(GetParam());
   const std::string dot_path = dot_file();
   using Step = void (*)(ZKSprite&, ZKSprite& dot);
@@ -669,6 +670,28 @@ TEST_P(WatchedAtDepth, FramesReleasedByTheirLastSpriteAreGone) {
       EXPECT_EQ(watch::live_surfaces(), before);
       ASSERT_TRUE(watch::misuses().empty()) << misuses();
     }
+  // Where sprites of one file share frames (the engine with ZKSharedSheet.h),
+  // frames released must leave nothing behind that keeps a later sprite from
+  // finding the live frames of its state: a third sprite in the state of a
+  // second adds no surface. (A released set once stayed listed, and was
+  // found first, as gone, so that each later sprite cut frames of its own.)
+  if (kSharesFramesOfOneFile) {
+    set_mode(GetParam());
+    const std::string path = sheet_file();
+    ZKSprite first(path.c_str(), 2, 2);
+    first.set_transparent_colour(0, 0, 0);
+    draw_all(first, 0);
+    first.set_transparent_colour(255, 0, 255);  // its black frames go
+    draw_all(first, 0);
+    ZKSprite second(path.c_str(), 2, 2);
+    second.set_transparent_colour(0, 0, 0);
+    draw_all(second, 0);
+    const size_t two = watch::live_surfaces();
+    ZKSprite third(path.c_str(), 2, 2);
+    third.set_transparent_colour(0, 0, 0);
+    draw_all(third, 0);
+    EXPECT_EQ(watch::live_surfaces(), two) << "the third sprite does not share the second's frames";
+  }
 }
 
 // --- What a blit rectangle can hold --------------------------------------------
@@ -717,7 +740,7 @@ std::string tall_file(int w, int h) {
 // 16-bit signed coordinate: the frame is not drawn at all (not at a wrapped
 // coordinate), while 32767.x is drawn at 32767. The frame is taller than
 // 32768 rows, so a draw wrapped to y = -32768 would show its lower rows.
-TEST_P(WatchedAtDepth, PositionsFrom32768AreNotDrawn) {
+TEST_P(SpriteFaults, PositionsFrom32768AreNotDrawn) {
   Display display(GetParam());
   const std::string path = tall_file(2, 33000);
   ZKSprite sprite(path.c_str(), 1);
@@ -764,7 +787,7 @@ TEST_P(WatchedAtDepth, PositionsFrom32768AreNotDrawn) {
 // of 65,536 rows or more (classic SDL does not decode such a sheet,
 // sdl12-compat decodes and converts it but makes no frame surface that
 // tall): such a sprite draws its frame whole or not at all, never a part.
-TEST_P(WatchedAtDepth, TallFramesAreDrawnWhole) {
+TEST_P(SpriteFaults, TallFramesAreDrawnWhole) {
   Display display(GetParam());
   SDL_Surface* screen = display.screen();
   const SDL_PixelFormat* f = screen->format;
@@ -837,7 +860,7 @@ Surface converted_blank_frame(SDL_Surface* sheet, int x, int y, int w, int h) {
   return frame;
 }
 
-class Palette : public Watched {
+class SpritePalette : public Watched {
  protected:
   Display display{8};
 };
@@ -846,7 +869,7 @@ class Palette : public Watched {
 // lie wholly beyond it, hold what the cutting rule gives there (a blank
 // converted surface: the palette's nearest colour to black), whatever colour
 // palette entry 0 has; keyed black, that part is transparent.
-TEST_F(Palette, CellsOffTheSheetShowWhatTheCutGivesWhateverEntry0Is) {
+TEST_F(SpritePalette, CellsOffTheSheetShowWhatTheCutGivesWhateverEntry0Is) {
   const struct {
     const char* name;
     void (*change)(std::vector<SDL_Color>&);
@@ -922,7 +945,7 @@ TEST_F(Palette, CellsOffTheSheetShowWhatTheCutGivesWhateverEntry0Is) {
 // sprite made afterwards, and one made before and cut again afterwards, draw
 // the file as SDL converts it for the new palette, not frames converted for
 // the old one.
-TEST_F(Palette, AChangeInOneEntryIsNotDrawnWithFramesOfTheOldPalette) {
+TEST_F(SpritePalette, AChangeInOneEntryIsNotDrawnWithFramesOfTheOldPalette) {
   SDL_Surface* screen = display.screen();
   // Every entry its own colour, spread over the colour cube.
   std::vector<SDL_Color> base(256);
