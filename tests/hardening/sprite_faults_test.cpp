@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CutReference.h"
 #include "DepthTest.h"
 #include "Display.h"
 #include "SurfaceWatch.h"
@@ -28,10 +29,7 @@ namespace {
 
 namespace watch = surface_watch;
 
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using Surface = zk::SurfacePtr;
 
 // --- Frames as SDL holds them ------------------------------------------------
 
@@ -837,27 +835,10 @@ TEST_P(SpriteFaults, TallFramesAreDrawnWhole) {
 
 // --- 8-bit palettes -------------------------------------------------------------
 
-// The palette the mode set, with `change` applied to it.
+// The display's palette.
 std::vector<SDL_Color> mode_palette() {
   const SDL_Palette* p = SDL_GetVideoSurface()->format->palette;
   return std::vector<SDL_Color>(p->colors, p->colors + p->ncolors);
-}
-
-// The frame a cut into cells of w x h gives at (x, y) of `sheet`: a blank
-// surface of the display's flags and depth with four channel masks,
-// converted to the display format, the sheet's cell blitted onto it.
-Surface converted_blank_frame(SDL_Surface* sheet, int x, int y, int w, int h) {
-  SDL_Surface* display = SDL_GetVideoSurface();
-  Surface temporary(SDL_CreateRGBSurface(display->flags, w, h, display->format->BitsPerPixel,
-                                         0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000));
-  if (!temporary) return nullptr;
-  Surface frame(SDL_DisplayFormat(temporary.get()));
-  if (!frame) return nullptr;
-  SDL_SetAlpha(frame.get(), 0, SDL_ALPHA_OPAQUE);
-  SDL_Rect cell = {Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
-  SDL_Rect at = {0, 0, 0, 0};
-  SDL_UpperBlit(sheet, &cell, frame.get(), &at);
-  return frame;
 }
 
 class SpritePalette : public Watched {
