@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -230,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpriteFaults, ::testing::ValuesIn(kDepths), dep
 
 // From one depth to another.
 class SpriteModeChange : public Watched,
-                   public ::testing::WithParamInterface<std::tuple<int, int>> {};
+                         public ::testing::WithParamInterface<std::tuple<int, int>> {};
 std::vector<std::tuple<int, int>> depth_pairs() {
   std::vector<std::tuple<int, int>> out;
   for (int from : kDepths)
@@ -245,12 +244,13 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpriteModeChange, ::testing::ValuesIn(depth_pai
                          });
 
 // The engine of implicitly shared sheets (the one with ZKSharedSheet.h),
-// where sprites of one file share their frames, cuts again after a mode or palette change from its sheet as converted for
-// the old one (from 8 or 16 bpp to a deeper mode the colours stay those of
-// the old depth; at 8 bpp pixels mapped to a changed entry go elsewhere), and
-// keeps the key's pixel value of the old format (a magenta key at 16 bpp is
-// 0xF81F, no 32-bit colour). Both lie in the sharing code being replaced;
-// the checks of it are skipped while that header exists.
+// where sprites of one file share their frames, cuts again after a mode or
+// palette change from its sheet as converted for the old one (from 8 or 16
+// bpp to a deeper mode the colours stay those of the old depth; at 8 bpp
+// pixels mapped to a changed entry go elsewhere), and keeps the key's pixel
+// value of the old format (a magenta key at 16 bpp is 0xF81F, no 32-bit
+// colour). Both lie in the sharing code being replaced; the checks of it
+// are skipped while that header exists.
 #if __has_include("ZKSharedSheet.h")
 constexpr bool kReCutsFromTheOldConversion = true;
 #else
@@ -268,8 +268,8 @@ void set_mode(int bpp) { ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp, 0)) << SDL_
 // A sprite made in one mode and cut again in another has the frames, key
 // and collisions of a sprite made fresh from the file in the new mode, keyed
 // with the same colour: whether it was drawn before the change or not, keyed
-// before the change or anew after the re-cut. (Black must stay the key: on
-// sdl12-compat a 16-bit black is not the 32-bit black's value.)
+// before the change or anew after the re-cut. Every pair of depths, among
+// them sdl12-compat's 16 to 32 bpp, where black must stay the key.
 TEST_P(SpriteModeChange, ReCutFramesAreThoseOfASpriteMadeInTheNewMode) {
   if (kReCutsFromTheOldConversion) GTEST_SKIP() << kReCutFault;
   const auto [from, to] = GetParam();
@@ -364,7 +364,7 @@ Seen see(ZKSprite& s, ZKSprite& dot) {
   v.meets = s.pp_collision(&dot) | dot.pp_collision(&s) << 1 | s.pp_slow_collision(&dot) << 2 |
             dot.pp_slow_collision(&s) << 3 | s.bb_collision(&dot) << 4 |
             dot.bb_collision(&s) << 5 | s.bb_80_collision(&dot) << 6;
-  (void)s.get_pixel_32(kOpaqueX, kOpaqueY);
+  (void)s.get_pixel_32(kOpaqueX, kOpaqueY);  // reads, or answers the key, safely
   s.world_x = x;
   s.world_y = y;
   return v;
@@ -384,8 +384,9 @@ std::vector<Seen> see_all(ZKSprite& s, ZKSprite& dot) {
 
 // Under makers that fail for good, a frame is either whole (drawn and met
 // as the reference frame) or absent: drawn not at all and met by no test.
-// Under a single failure a later attempt may succeed, so a frame drawn
-// whole may be met as the reference is, or by no pixel test.
+// Under a single failure a later attempt may succeed where an earlier one
+// failed, so each answer alone is whole or absent: drawn whole or not at
+// all, met by the pixel tests as the reference is or not at all.
 void expect_whole_or_absent(const std::vector<Seen>& got, const std::vector<Seen>& want,
                             bool for_good) {
   for (size_t k = 0; k < got.size(); ++k) {
@@ -399,7 +400,8 @@ void expect_whole_or_absent(const std::vector<Seen>& got, const std::vector<Seen
       if (absent) EXPECT_EQ(g.meets, 0) << "a frame that could not be made collides";
       else EXPECT_EQ(g.meets, w.meets);
     } else {
-      EXPECT_TRUE((g.meets & kPixelTests) == 0 || (g.meets & kPixelTests) == (w.meets & kPixelTests))
+      const int pixel_tests = g.meets & kPixelTests;
+      EXPECT_TRUE(pixel_tests == 0 || pixel_tests == (w.meets & kPixelTests))
           << std::hex << g.meets << " instead of " << w.meets;
     }
   }
@@ -607,8 +609,8 @@ TEST_P(SpriteFaults, FramesReleasedByTheirLastSpriteAreGone) {
       {"re-cut after a mode change",
        {[](ZKSprite& s, ZKSprite&) { draw_all(s, 0); },
         [](ZKSprite&, ZKSprite&) {
-          const int bpp = SDL_GetVideoSurface()->format->BitsPerPixel;
-          if (bpp == 8 || bpp == 16) set_mode(bpp == 8 ? 16 : 8);  // once per sprite: back and forth
+          // Each sprite in turn: to 16 bpp, or from there to 32.
+          set_mode(SDL_GetVideoSurface()->format->BitsPerPixel == 16 ? 32 : 16);
         },
         [](ZKSprite& s, ZKSprite&) { s.create_frames(2, 2); },
         [](ZKSprite& s, ZKSprite&) { draw_all(s, 1); }}},
@@ -671,8 +673,8 @@ TEST_P(SpriteFaults, FramesReleasedByTheirLastSpriteAreGone) {
   // Where sprites of one file share frames (the engine with ZKSharedSheet.h),
   // frames released must leave nothing behind that keeps a later sprite from
   // finding the live frames of its state: a third sprite in the state of a
-  // second adds no surface. (A released set once stayed listed, and was
-  // found first, as gone, so that each later sprite cut frames of its own.)
+  // second adds no surface. (A released set left listed would be found
+  // first, as gone, and each later sprite would cut frames of its own.)
   if (kSharesFramesOfOneFile) {
     set_mode(GetParam());
     const std::string path = sheet_file();
@@ -697,7 +699,8 @@ TEST_P(SpriteFaults, FramesReleasedByTheirLastSpriteAreGone) {
 // A 24-bit BMP w pixels wide and h rows tall, every row of its own colour,
 // written by hand: SDL makes no surface of 65,536 rows or more to save.
 std::string tall_file(int w, int h) {
-  const std::string path = temp_dir() + "/tall-" + std::to_string(w) + "x" + std::to_string(h) + ".bmp";
+  const std::string path =
+      temp_dir() + "/tall-" + std::to_string(w) + "x" + std::to_string(h) + ".bmp";
   const int row = (w * 3 + 3) / 4 * 4;
   const Uint32 data = Uint32(row) * Uint32(h);
   std::string bmp;
@@ -774,7 +777,8 @@ TEST_P(SpriteFaults, PositionsFrom32768AreNotDrawn) {
     }
     bool untouched = true;
     for (int y = 0; y < screen->h && untouched; ++y)
-      for (int x = 0; x < screen->w && untouched; ++x) untouched = read_pixel(screen, x, y) == backdrop();
+      for (int x = 0; x < screen->w && untouched; ++x)
+        untouched = read_pixel(screen, x, y) == backdrop();
     EXPECT_TRUE(untouched) << "something was drawn on the screen";
   }
 }
@@ -983,7 +987,8 @@ TEST_F(SpritePalette, AChangeInOneEntryIsNotDrawnWithFramesOfTheOldPalette) {
         for (int y = 0; y < kCellH; ++y)
           for (int x = 0; x < kCellW; ++x) {
             const Uint32 cell = read_pixel(new_sheet.get(), x0 + x, y0 + y);
-            ASSERT_EQ(read_pixel(screen, x, y), cell == sprite->get_colour_key() ? backdrop() : cell)
+            const Uint32 drawn = cell == sprite->get_colour_key() ? backdrop() : cell;
+            ASSERT_EQ(read_pixel(screen, x, y), drawn)
                 << "frame " << k << " pixel " << x << "," << y;
             ASSERT_EQ(got.frame->pixels[size_t(y * kCellW + x)], cell)
                 << "frame " << k << " pixel " << x << "," << y;
