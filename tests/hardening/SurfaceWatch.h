@@ -28,13 +28,6 @@ unsigned int maker_calls();
 void arm(unsigned int n, bool and_later);
 // Every maker call succeeds again (as far as SDL manages).
 void disarm();
-// While alive, the makers fail as armed; afterwards they succeed again.
-struct FailingMakers {
-  FailingMakers(unsigned int n, bool and_later) { arm(n, and_later); }
-  ~FailingMakers() { disarm(); }
-  FailingMakers(const FailingMakers&) = delete;
-  FailingMakers& operator=(const FailingMakers&) = delete;
-};
 
 // Misuses since the last clear_misuses(), each a sentence.
 const std::vector<std::string>& misuses();
