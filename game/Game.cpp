@@ -5,6 +5,7 @@
 
 #include "Pad.h"
 #include "PadButtons.h"
+#include "Window.h"
 
 namespace game {
 
@@ -37,6 +38,7 @@ bool Game::start() {
   SDL_WM_SetCaption("Volamo", "Volamo");
   screen_ = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp_, 0);
   if (!screen_) return fail("cannot set the 320x240 video mode");
+  window_apply_start_request();  // the launcher's --fullscreen
 
   background_ = zk::load_display_image(kBoardFile);
   if (!background_) return fail(std::string("cannot load ") + kBoardFile);

@@ -1,7 +1,7 @@
-// The pad layer: desktop gamepads as the handheld's buttons (what each
-// layout's buttons, hats and sticks hold, one pad or two, unplugging), its
-// polling (floods, turns, empty queues, events it leaves alone), and the
-// handheld build, which passes joystick 0's raw events on unchanged.
+// The desktop pad layer: gamepads as the handheld's buttons (what each
+// layout's buttons, hats and sticks hold, one pad or two, unplugging), and
+// its polling (floods, turns, taps, empty queues, events it leaves alone).
+// The handheld build's layer has its tests in handheld/.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,8 +12,8 @@
 #include "Events.h"
 #include "Pad.h"
 #include "PadButtons.h"
+#include "PadDesktop.h"
 
-#if VOLAMO_DESKTOP_PADS
 #include <fcntl.h>
 #include <linux/joystick.h>
 #include <poll.h>
@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#endif
 
 namespace {
 
@@ -49,11 +48,18 @@ SDL_Event mouse_motion_like_w() {
   return e;
 }
 
-// "down 4", "up 15", or the type of an event that is no button.
+// "down 4", "up 15", or the type of an event that is no button. A button
+// event that is not what the handheld's pad sends (joystick 0, the state
+// byte of its type) says so.
 std::string describe(const SDL_Event& e) {
-  if (e.type == SDL_JOYBUTTONDOWN) return "down " + std::to_string(e.jbutton.button);
-  if (e.type == SDL_JOYBUTTONUP) return "up " + std::to_string(e.jbutton.button);
-  return "type " + std::to_string(e.type);
+  if (e.type != SDL_JOYBUTTONDOWN && e.type != SDL_JOYBUTTONUP) return "type " + std::to_string(e.type);
+  const bool down = e.type == SDL_JOYBUTTONDOWN;
+  std::string text = (down ? "down " : "up ") + std::to_string(e.jbutton.button);
+  if (e.jbutton.type != e.type) text += " (inner type " + std::to_string(e.jbutton.type) + ")";
+  if (e.jbutton.which != 0) text += " (joystick " + std::to_string(e.jbutton.which) + ")";
+  if (e.jbutton.state != (down ? SDL_PRESSED : SDL_RELEASED))
+    text += " (state " + std::to_string(e.jbutton.state) + ")";
+  return text;
 }
 
 // Everything the layer hands on until it has nothing more, one poll each.
@@ -65,12 +71,6 @@ std::vector<std::string> poll_all() {
 }
 
 using Events = std::vector<std::string>;
-
-}  // namespace
-
-#if VOLAMO_DESKTOP_PADS
-
-namespace {
 
 using pad::desktop::Layout;
 using pad::desktop::PadState;
@@ -386,26 +386,3 @@ TEST(DesktopPadsOnSdl, AClassicPadReadFromItsDeviceAndUnplugged) {
   close(slave);
   EXPECT_EQ(poll_all(), Events{}) << "SDL is down: no pads are read";
 }
-
-#else  // the handheld build
-
-// Joystick 0 is the handheld's pad: its events reach the control table as
-// they come, in queue order, whatever their numbers.
-TEST(HandheldPad, RawJoystickEventsPassUnchanged) {
-  Display display(32);
-  pad_open();
-  const SDL_Event events[] = {down(pad::kStickDown), up(pad::kStickDown), down(pad::kStart),
-                              down(3), up(31), axis_motion(0, 1, 30000), mouse_motion_like_w()};
-  for (SDL_Event e : events) ASSERT_EQ(SDL_PushEvent(&e), 0);
-  for (const SDL_Event& original : events) {
-    SCOPED_TRACE(describe(original));
-    SDL_Event e;
-    ASSERT_TRUE(pad_poll_event(&e));
-    EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
-  }
-  SDL_Event e;
-  EXPECT_FALSE(pad_poll_event(&e)) << "an empty queue hands on nothing";
-  EXPECT_EQ(poll_all(), Events{});
-}
-
-#endif
