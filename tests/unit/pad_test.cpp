@@ -104,6 +104,17 @@ SDL_Event hat_motion(Uint8 which, Uint8 value) {
   return e;
 }
 
+// `e`, a button event, from joystick `which`.
+SDL_Event button_of(Uint8 which, SDL_Event e) {
+  e.jbutton.which = which;
+  return e;
+}
+// `e`, a hat event, of hat `number`.
+SDL_Event hat_of(Uint8 number, SDL_Event e) {
+  e.jhat.hat = number;
+  return e;
+}
+
 PadState unplugged(PadState s) {
   s.present = false;
   return s;
@@ -385,4 +396,165 @@ TEST(DesktopPadsOnSdl, AClassicPadReadFromItsDeviceAndUnplugged) {
   SDL_Quit();
   close(slave);
   EXPECT_EQ(poll_all(), Events{}) << "SDL is down: no pads are read";
+}
+
+// The layout comes from the runtime and sdl12-compat's own variable for its
+// controller mode: a number other than 0, or the word "true".
+TEST(DesktopPads, LayoutTable) {
+  const Layout C = Layout::kController, R = Layout::kRaw;
+  const struct {
+    bool compat;
+    const char* variable;
+    Layout layout;
+  } cases[] = {
+      {true, "1", C},      {true, "true", C},   {true, "2", C},     {true, "0", R},
+      {true, nullptr, R},  {true, "", R},       {true, "false", R}, {true, "yes", R},
+      {true, "TRUE", R},   {false, "1", R},     {false, "true", R}, {false, nullptr, R},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.compat ? "sdl12-compat, " : "classic, ")
+                                    << (c.variable ? c.variable : "unset"));
+    EXPECT_EQ(d::layout_for(c.compat, c.variable), c.layout);
+  }
+}
+
+// Each edge of the dead zone on each stick, in every direction, on both
+// layouts and for each pad's place: a stick counts only past the zone.
+TEST(DesktopPads, DeadZoneEdgesTable) {
+  const int dz = d::kStickDeadZone;
+  enum Dir { kNone, kUp, kDown };
+  const struct {
+    int value;
+    Dir dir;
+  } values[] = {{-32768, kUp}, {-dz - 1, kUp}, {-dz, kNone}, {-1, kNone}, {0, kNone},
+                {1, kNone},    {dz, kNone},    {dz + 1, kDown}, {32767, kDown}};
+  const struct {
+    const char* name;
+    int axis, index, count;
+    Layout layout;
+    Uint8 up, down;  // the handheld buttons the stick stands for; 0xFF: none
+  } sticks[] = {
+      {"left stick, one pad", d::kAxisLeftY, 0, 1, Layout::kController, pad::kStickUp, pad::kStickDown},
+      {"left stick, raw, one pad", d::kAxisLeftY, 0, 1, Layout::kRaw, pad::kStickUp, pad::kStickDown},
+      {"left stick, pad 0 of 2", d::kAxisLeftY, 0, 2, Layout::kController, pad::kStickUp, pad::kStickDown},
+      {"left stick, raw, pad 0 of 2", d::kAxisLeftY, 0, 2, Layout::kRaw, pad::kStickUp, pad::kStickDown},
+      {"left stick, pad 1 of 2", d::kAxisLeftY, 1, 2, Layout::kController, pad::kX, pad::kY},
+      {"left stick, raw, pad 1 of 2", d::kAxisLeftY, 1, 2, Layout::kRaw, pad::kX, pad::kY},
+      {"right stick, one pad", d::kAxisRightY, 0, 1, Layout::kController, pad::kX, pad::kY},
+      {"right stick, raw, one pad", d::kAxisRightY, 0, 1, Layout::kRaw, 0xFF, 0xFF},
+      {"right stick, pad 0 of 2", d::kAxisRightY, 0, 2, Layout::kController, 0xFF, 0xFF},
+      {"right stick, pad 1 of 2", d::kAxisRightY, 1, 2, Layout::kController, 0xFF, 0xFF},
+      {"horizontal left stick", 0, 0, 1, Layout::kController, 0xFF, 0xFF},
+      {"horizontal right stick", 2, 0, 1, Layout::kController, 0xFF, 0xFF},
+  };
+  for (const auto& s : sticks) {
+    for (const auto& v : values) {
+      SCOPED_TRACE(testing::Message() << s.name << " at " << v.value);
+      const Uint8 button = v.dir == kUp ? s.up : v.dir == kDown ? s.down : 0xFF;
+      const Uint32 expected = button == 0xFF ? 0 : bit(button);
+      EXPECT_EQ(d::held_buttons(axis(s.axis, v.value), s.index, s.count, s.layout), expected);
+    }
+  }
+}
+
+// A button or hat still held when the pads are read is a press held, not a
+// tap: told down once, and up only when it is let go, on either layout.
+TEST_F(PadLayerPolls, AHeldPressIsHeldNotATap) {
+  const struct {
+    const char* name;
+    Layout layout;
+    PadState held;
+    SDL_Event press;
+    const char* down;
+  } cases[] = {
+      {"controller: D-pad button", Layout::kController, buttons({d::kButtonDpadDown}), down(d::kButtonDpadDown),
+       "down 4"},
+      {"controller: Start", Layout::kController, buttons({d::kButtonStart}), down(d::kButtonStart), "down 8"},
+      {"controller: hat", Layout::kController, hat(SDL_HAT_UP), hat_motion(0, SDL_HAT_UP), "down 0"},
+      {"raw: hat", Layout::kRaw, hat(SDL_HAT_DOWN), hat_motion(0, SDL_HAT_DOWN), "down 4"},
+      {"raw: hat on pad 1", Layout::kRaw, hat(SDL_HAT_UP), hat_motion(1, SDL_HAT_UP), "down 14"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePads two(2, c.layout);
+    use(two);
+    two.pads[c.press.jbutton.which] = c.held;
+    ASSERT_TRUE(push(c.press));
+    EXPECT_EQ(poll_all(), Events{c.down});
+    for (int pass = 0; pass < 3; ++pass) {
+      ASSERT_TRUE(push(c.press));  // as a pad may repeat a hat's position
+      EXPECT_EQ(poll_all(), Events{}) << "still held, pass " << pass;
+    }
+    two.pads[c.press.jbutton.which] = PadState{};
+    EXPECT_EQ(poll_all(), Events{"up" + std::string(c.down).substr(4)});
+  }
+}
+
+// A press over between two reads is credited to the pad that made it: the
+// joystick number in its event picks the pad, for buttons and hats alike.
+TEST_F(PadLayerPolls, ATapIsCreditedToThePadThatMadeIt) {
+  const struct {
+    const char* name;
+    Layout layout;
+    SDL_Event press, release;
+    Events handed;
+  } cases[] = {
+      {"pad 0's D-pad", Layout::kController, down(d::kButtonDpadUp), up(d::kButtonDpadUp), {"down 0", "up 0"}},
+      {"pad 1's D-pad", Layout::kController, button_of(1, down(d::kButtonDpadUp)),
+       button_of(1, up(d::kButtonDpadUp)), {"down 14", "up 14"}},
+      {"pad 0's hat", Layout::kRaw, hat_motion(0, SDL_HAT_DOWN), hat_motion(0, SDL_HAT_CENTERED),
+       {"down 4", "up 4"}},
+      {"pad 1's hat", Layout::kRaw, hat_motion(1, SDL_HAT_DOWN), hat_motion(1, SDL_HAT_CENTERED),
+       {"down 15", "up 15"}},
+      {"pad 1's Start", Layout::kController, button_of(1, down(d::kButtonStart)),
+       button_of(1, up(d::kButtonStart)), {"down 8", "up 8"}},
+      {"a joystick that is no pad", Layout::kController, button_of(2, down(d::kButtonDpadUp)),
+       button_of(2, up(d::kButtonDpadUp)), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePads two(2, c.layout);
+    use(two);
+    ASSERT_TRUE(push(c.press));
+    ASSERT_TRUE(push(c.release));
+    EXPECT_EQ(poll_all(), c.handed);
+  }
+}
+
+// Drained pad events are told apart by their type: an axis, ball or hat
+// event never counts as a button press whose number its bytes would give,
+// nor a button event as a hat position, and a release is no press.
+TEST_F(PadLayerPolls, DrainedEventsOfEachKindAreToldApart) {
+  SDL_Event ball{};
+  ball.type = ball.jball.type = SDL_JOYBALLMOTION;
+  ball.jball.ball = d::kButtonStart;
+  ball.jball.xrel = 5;
+  const struct {
+    const char* name;
+    Layout layout;
+    SDL_Event event;
+    Events handed;
+  } cases[] = {
+      {"axis event whose axis number is the D-pad's up", Layout::kController,
+       axis_motion(0, d::kButtonDpadUp, 30000), {}},
+      {"axis event whose axis number is Start", Layout::kController, axis_motion(0, d::kButtonStart, -1), {}},
+      {"ball event whose ball number is Start", Layout::kController, ball, {}},
+      // A button's state byte (1, pressed) sits where a hat's position
+      // would: read as a hat it would be up.
+      {"button 0 pressed, raw", Layout::kRaw, down(0), {}},
+      {"button 0 released, controller", Layout::kController, up(0), {}},
+      {"D-pad released without a press", Layout::kController, up(d::kButtonDpadUp), {}},
+      {"hat 1 up", Layout::kRaw, hat_of(1, hat_motion(0, SDL_HAT_UP)), {}},
+      // Read as a button it would be button 0 (A): the right bat down.
+      {"hat 0 up, controller", Layout::kController, hat_motion(0, SDL_HAT_UP), {"down 0", "up 0"}},
+      {"button: D-pad down", Layout::kController, down(d::kButtonDpadDown), {"down 4", "up 4"}},
+      {"button 32 and over are no button", Layout::kController, down(32 + d::kButtonDpadDown), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePads one(1, c.layout);
+    use(one);
+    ASSERT_TRUE(push(c.event));
+    EXPECT_EQ(poll_all(), c.handed);
+  }
 }
