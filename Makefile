@@ -83,6 +83,7 @@ clean:
 help:
 	@printf '%s\n' \
 	  'Volamo: make TARGET [VARIABLE=value ...]' \
+	  '  help              this list' \
 	  '' \
 	  'Playing and installing' \
 	  '  play              build the game in $(BUILD) and start it from assets/' \

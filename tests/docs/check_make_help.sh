@@ -18,8 +18,10 @@ db=$(make -pRrq : 2>/dev/null || true)
 targets=$(awk -F: '/^[a-zA-Z0-9][^$#\/\t=]*:([^=]|$)/ { split($1, t, / /); for (i in t) print t[i] }' \
   <<<"$db" | grep -vx -e Makefile -e 'mk/.*' | sort -u)
 [[ -n $targets ]] || { echo "no targets found in make's database" >&2; exit 1; }
+# A target is named where an entry starts: "  NAME   what it does", or in
+# a list of names "  NAME NAME ...".
 for t in $targets; do
-  grep -Eq "^  (.* )?$t( |$)" <<<"$help" || { echo "make help does not name target $t" >&2; fail=1; }
+  grep -Eq "^  ([a-z-]+ )*$t( |$)" <<<"$help" || { echo "make help does not name target $t" >&2; fail=1; }
 done
 
 extra=$(sed -n 's/^TEST_EXTRA := //p' <<<"$db" | head -n 1)
