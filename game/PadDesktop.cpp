@@ -70,7 +70,8 @@ class SdlPads : public PadSource {
       const auto before = pad::desktop::open_character_devices();
       SDL_Joystick* joystick = SDL_JoystickOpen(i);
       if (!joystick) continue;  // listed but not usable: not counted
-      pads_.push_back({joystick, i, UnplugWatch::of_new_device(before, pad::desktop::open_character_devices())});
+      const auto after = pad::desktop::open_character_devices();
+      pads_.push_back({joystick, i, UnplugWatch::of_new_device(before, after)});
     }
   }
 

@@ -24,18 +24,12 @@
 
 namespace {
 
+using test_events::joy_axis;
+using test_events::joy_hat;
+
 SDL_Event down(Uint8 number) { return test_events::joy_button(SDL_JOYBUTTONDOWN, number); }
 SDL_Event up(Uint8 number) { return test_events::joy_button(SDL_JOYBUTTONUP, number); }
 
-SDL_Event axis_motion(Uint8 which, Uint8 axis, Sint16 value) {
-  SDL_Event e{};
-  e.type = SDL_JOYAXISMOTION;
-  e.jaxis.type = SDL_JOYAXISMOTION;
-  e.jaxis.which = which;
-  e.jaxis.axis = axis;
-  e.jaxis.value = value;
-  return e;
-}
 
 // A mouse motion whose bytes, read as a key event, name SDLK_w.
 SDL_Event mouse_motion_like_w() {
@@ -92,16 +86,6 @@ PadState hat(Uint8 value) {
   PadState s;
   s.hat = value;
   return s;
-}
-// Hat 0 of joystick `which` moved to `value`.
-SDL_Event hat_motion(Uint8 which, Uint8 value) {
-  SDL_Event e{};
-  e.type = SDL_JOYHATMOTION;
-  e.jhat.type = SDL_JOYHATMOTION;
-  e.jhat.which = which;
-  e.jhat.hat = 0;
-  e.jhat.value = value;
-  return e;
 }
 
 // `e`, a button event, from joystick `which`.
@@ -242,7 +226,7 @@ TEST_F(PadLayerPolls, PadEventsAreUsedUpNotHandedOn) {
   FakePads one(1, Layout::kRaw);
   use(one);
   ASSERT_TRUE(push(down(pad::kStart)));
-  ASSERT_TRUE(push(axis_motion(0, 1, 30000)));
+  ASSERT_TRUE(push(joy_axis(0, 1, 30000)));
   ASSERT_TRUE(push(up(pad::kStart)));
   EXPECT_EQ(poll_all(), Events{});
 }
@@ -256,10 +240,10 @@ TEST_F(PadLayerPolls, APressOverBeforeThePadsAreReadStillCounts) {
   use(two);
   ASSERT_TRUE(push(down(d::kButtonStart)));
   ASSERT_TRUE(push(up(d::kButtonStart)));
-  ASSERT_TRUE(push(hat_motion(1, SDL_HAT_UP)));
-  ASSERT_TRUE(push(hat_motion(1, SDL_HAT_CENTERED)));
+  ASSERT_TRUE(push(joy_hat(1, SDL_HAT_UP)));
+  ASSERT_TRUE(push(joy_hat(1, SDL_HAT_CENTERED)));
   ASSERT_TRUE(push(down(d::kButtonGuide)));
-  ASSERT_TRUE(push(axis_motion(0, d::kAxisLeftY, 30000)));
+  ASSERT_TRUE(push(joy_axis(0, d::kAxisLeftY, 30000)));
   EXPECT_EQ(poll_all(), (Events{"down 8", "up 8", "down 14", "up 14"}));
   // Held by the time the pads are read: one press, released with the pad.
   two.pads[0] = buttons({d::kButtonDpadDown});
@@ -306,7 +290,7 @@ TEST_F(PadLayerPolls, AnAxisFloodDelaysNoKeyAndLosesNoRelease) {
   use(one);
   Events handed;
   for (int pass = 0; pass < 30; ++pass) {
-    for (int i = 0; i < 40; ++i) push(axis_motion(0, 0, static_cast<Sint16>(i % 2 ? 900 : -900)));
+    for (int i = 0; i < 40; ++i) push(joy_axis(0, 0, static_cast<Sint16>(i % 2 ? 900 : -900)));
     if (pass == 10) {
       ASSERT_TRUE(push(test_events::key(SDL_KEYDOWN, SDLK_s))) << "the press was lost";
     }
@@ -470,9 +454,9 @@ TEST_F(PadLayerPolls, AHeldPressIsHeldNotATap) {
       {"controller: D-pad button", Layout::kController, buttons({d::kButtonDpadDown}), down(d::kButtonDpadDown),
        "down 4"},
       {"controller: Start", Layout::kController, buttons({d::kButtonStart}), down(d::kButtonStart), "down 8"},
-      {"controller: hat", Layout::kController, hat(SDL_HAT_UP), hat_motion(0, SDL_HAT_UP), "down 0"},
-      {"raw: hat", Layout::kRaw, hat(SDL_HAT_DOWN), hat_motion(0, SDL_HAT_DOWN), "down 4"},
-      {"raw: hat on pad 1", Layout::kRaw, hat(SDL_HAT_UP), hat_motion(1, SDL_HAT_UP), "down 14"},
+      {"controller: hat", Layout::kController, hat(SDL_HAT_UP), joy_hat(0, SDL_HAT_UP), "down 0"},
+      {"raw: hat", Layout::kRaw, hat(SDL_HAT_DOWN), joy_hat(0, SDL_HAT_DOWN), "down 4"},
+      {"raw: hat on pad 1", Layout::kRaw, hat(SDL_HAT_UP), joy_hat(1, SDL_HAT_UP), "down 14"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -502,9 +486,9 @@ TEST_F(PadLayerPolls, ATapIsCreditedToThePadThatMadeIt) {
       {"pad 0's D-pad", Layout::kController, down(d::kButtonDpadUp), up(d::kButtonDpadUp), {"down 0", "up 0"}},
       {"pad 1's D-pad", Layout::kController, button_of(1, down(d::kButtonDpadUp)),
        button_of(1, up(d::kButtonDpadUp)), {"down 14", "up 14"}},
-      {"pad 0's hat", Layout::kRaw, hat_motion(0, SDL_HAT_DOWN), hat_motion(0, SDL_HAT_CENTERED),
+      {"pad 0's hat", Layout::kRaw, joy_hat(0, SDL_HAT_DOWN), joy_hat(0, SDL_HAT_CENTERED),
        {"down 4", "up 4"}},
-      {"pad 1's hat", Layout::kRaw, hat_motion(1, SDL_HAT_DOWN), hat_motion(1, SDL_HAT_CENTERED),
+      {"pad 1's hat", Layout::kRaw, joy_hat(1, SDL_HAT_DOWN), joy_hat(1, SDL_HAT_CENTERED),
        {"down 15", "up 15"}},
       {"pad 1's Start", Layout::kController, button_of(1, down(d::kButtonStart)),
        button_of(1, up(d::kButtonStart)), {"down 8", "up 8"}},
@@ -536,17 +520,17 @@ TEST_F(PadLayerPolls, DrainedEventsOfEachKindAreToldApart) {
     Events handed;
   } cases[] = {
       {"axis event whose axis number is the D-pad's up", Layout::kController,
-       axis_motion(0, d::kButtonDpadUp, 30000), {}},
-      {"axis event whose axis number is Start", Layout::kController, axis_motion(0, d::kButtonStart, -1), {}},
+       joy_axis(0, d::kButtonDpadUp, 30000), {}},
+      {"axis event whose axis number is Start", Layout::kController, joy_axis(0, d::kButtonStart, -1), {}},
       {"ball event whose ball number is Start", Layout::kController, ball, {}},
       // A button's state byte (1, pressed) sits where a hat's position
       // would: read as a hat it would be up.
       {"button 0 pressed, raw", Layout::kRaw, down(0), {}},
       {"button 0 released, controller", Layout::kController, up(0), {}},
       {"D-pad released without a press", Layout::kController, up(d::kButtonDpadUp), {}},
-      {"hat 1 up", Layout::kRaw, hat_of(1, hat_motion(0, SDL_HAT_UP)), {}},
+      {"hat 1 up", Layout::kRaw, hat_of(1, joy_hat(0, SDL_HAT_UP)), {}},
       // Read as a button it would be button 0 (A): the right bat down.
-      {"hat 0 up, controller", Layout::kController, hat_motion(0, SDL_HAT_UP), {"down 0", "up 0"}},
+      {"hat 0 up, controller", Layout::kController, joy_hat(0, SDL_HAT_UP), {"down 0", "up 0"}},
       {"button: D-pad down", Layout::kController, down(d::kButtonDpadDown), {"down 4", "up 4"}},
       {"button 32 and over are no button", Layout::kController, down(32 + d::kButtonDpadDown), {}},
   };

@@ -27,29 +27,6 @@ extern "C" SDL_Joystick* __wrap_SDL_JoystickOpen(int device_index) {
   return __real_SDL_JoystickOpen(device_index);
 }
 
-namespace {
-
-SDL_Event axis_motion(Uint8 which, Uint8 axis, Sint16 value) {
-  SDL_Event e{};
-  e.type = SDL_JOYAXISMOTION;
-  e.jaxis.type = SDL_JOYAXISMOTION;
-  e.jaxis.which = which;
-  e.jaxis.axis = axis;
-  e.jaxis.value = value;
-  return e;
-}
-
-SDL_Event hat_motion(Uint8 which, Uint8 value) {
-  SDL_Event e{};
-  e.type = SDL_JOYHATMOTION;
-  e.jhat.type = SDL_JOYHATMOTION;
-  e.jhat.which = which;
-  e.jhat.value = value;
-  return e;
-}
-
-}  // namespace
-
 // Joystick 0 is the handheld's pad: its events reach the control table as
 // they come, in queue order, whatever their numbers; a hat or another
 // joystick's events too, for the control table to ignore.
@@ -68,8 +45,8 @@ TEST(HandheldPad, RawJoystickEventsPassUnchanged) {
                               test_events::joy_button(SDL_JOYBUTTONDOWN, 3),
                               test_events::joy_button(SDL_JOYBUTTONUP, 31),
                               other_pad,
-                              axis_motion(0, 1, 30000),
-                              hat_motion(0, SDL_HAT_UP),
+                              test_events::joy_axis(0, 1, 30000),
+                              test_events::joy_hat(0, SDL_HAT_UP),
                               mouse};
   for (SDL_Event e : events) ASSERT_EQ(SDL_PushEvent(&e), 0);
   for (const SDL_Event& original : events) {

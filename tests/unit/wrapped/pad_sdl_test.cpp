@@ -47,7 +47,9 @@ FakeJoystick* fake(SDL_Joystick* joystick) {
 
 extern "C" {
 const SDL_version* __real_SDL_Linked_Version();
-const SDL_version* __wrap_SDL_Linked_Version() { return driver.version ? driver.version : __real_SDL_Linked_Version(); }
+const SDL_version* __wrap_SDL_Linked_Version() {
+  return driver.version ? driver.version : __real_SDL_Linked_Version();
+}
 int __wrap_SDL_NumJoysticks() { return static_cast<int>(driver.joysticks.size()); }
 SDL_Joystick* __wrap_SDL_JoystickOpen(int index) {
   driver.opened.push_back(index);
