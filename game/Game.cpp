@@ -5,6 +5,7 @@
 
 #include "Pad.h"
 #include "PadButtons.h"
+#include "Window.h"
 #include "WindowIcon.h"
 
 namespace game {
@@ -39,6 +40,7 @@ bool Game::start() {
   set_window_icon();  // desktop build only; before the video mode, as SDL asks
   screen_ = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp_, 0);
   if (!screen_) return fail("cannot set the 320x240 video mode");
+  window_apply_start_request();  // the launcher's --fullscreen
 
   background_ = zk::load_display_image(kBoardFile);
   if (!background_) return fail(std::string("cannot load ") + kBoardFile);
