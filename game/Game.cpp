@@ -1,5 +1,6 @@
 #include "Game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,7 +9,7 @@
 
 namespace game {
 
-Game::Game(int bpp) : bpp_(bpp) {}
+Game::Game(int bpp, Drawing drawing) : bpp_(bpp), drawing_(drawing) {}
 
 Game::~Game() { shutdown(); }
 
@@ -17,7 +18,13 @@ int Game::run() {
     std::fprintf(stderr, "volamo: %s\n", error_.c_str());
     return 1;
   }
-  while (running()) pass();
+  while (running()) {
+    if (drawing_ == Drawing::kWhole) {
+      full_redraw_pass();
+    } else {
+      pass();
+    }
+  }
   shutdown();
   return 0;
 }
@@ -49,7 +56,7 @@ bool Game::start() {
   ball_->set_transparent_colour(0, 0, 0);
   ball_->set_velocities(kServeSpeedX, kServeSpeedY);
   ball_->set_auto_move(kBallStepMs);
-  ball_->set_world_position(5, 5);
+  ball_->set_world_position(kBallStartX, kBallStartY);
 
   right_bat_ = std::make_unique<ZKSprite>(kBatFile, 1);
   if (!right_bat_->is_loaded()) return fail(std::string("cannot load ") + kBatFile);
@@ -60,6 +67,7 @@ bool Game::start() {
   if (!left_bat_->is_loaded()) return fail(std::string("cannot load ") + kBatFile);
   left_bat_->set_transparent_colour(0, 0, 0);
   left_bat_->set_world_position(kLeftBatX, kBatStartY);
+  draw_whole_ = true;
   return true;
 }
 
@@ -128,20 +136,21 @@ void Game::serve(int x, float velocity_x) {
 
 void Game::apply_rules() {
   ZKSprite& ball = *ball_;
-  if (ball.world_y <= 1.0f) {
-    ball.world_y = 2.0f;
+  if (ball.world_y <= kTopWallY) {
+    ball.world_y = kTopWallResetY;
     ball.velocity_y = -ball.velocity_y;
   }
   const int ball_height = ball.get_height();
-  if (ball.world_y + static_cast<float>(ball_height) >= static_cast<float>(kScreenHeight - 1)) {
-    ball.world_y = static_cast<float>(static_cast<int>(kScreenHeight) - ball_height - 2);
+  if (ball.world_y + static_cast<float>(ball_height) >= kBottomWallY) {
+    // Put back with y + height one short of the wall.
+    ball.world_y = kBottomWallY - static_cast<float>(ball_height) - 1.0f;
     ball.velocity_y = -ball.velocity_y;
   }
-  if (ball.world_x < 2.0f) {
+  if (ball.world_x < kLeftOutLine) {
     ++right_score_;
     serve(kLeftServeX, kServeSpeedX);
   }
-  if (ball.world_x > static_cast<float>(kScreenWidth - 5)) {
+  if (ball.world_x > kRightOutLine) {
     ++left_score_;
     serve(kRightServeX, -kServeSpeedX);
   }
@@ -155,9 +164,19 @@ void Game::draw_scores() {
   score_font_->print_integer(right_score_, kRightScoreX, kScoreRow);
 }
 
-void Game::pass() {
+void Game::take_event() {
   SDL_Event event;
-  if (pad_poll_event(&event)) handle_event(event);
+  if (!pad_poll_event(&event)) return;
+  // A window exposed, resized or restored from an icon may have lost its
+  // picture.
+  if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE ||
+      (event.type == SDL_ACTIVEEVENT && event.active.gain != 0 && (event.active.state & SDL_APPACTIVE) != 0))
+    draw_whole_ = true;
+  handle_event(event);
+}
+
+void Game::full_redraw_pass() {
+  take_event();
   move_bat(right_bat_.get(), right_held_direction_);
   move_bat(left_bat_.get(), left_held_direction_);
   SDL_UpperBlit(background_.get(), nullptr, screen_, nullptr);
@@ -167,7 +186,105 @@ void Game::pass() {
   right_bat_->update_everything();
   left_bat_->update_everything();
   SDL_Flip(screen_);
+  draw_whole_ = true;  // what pass() knows of the screen is out of date
   SDL_Delay(kPassSleepMs);
 }
+
+void Game::pass() {
+  take_event();
+  move_bat(right_bat_.get(), right_held_direction_);
+  move_bat(left_bat_.get(), left_held_direction_);
+  // Nothing is drawn before the rules: during the pause after a point the
+  // screen keeps the last pass's picture.
+  apply_rules();
+  ball_->run_timers();
+  right_bat_->run_timers();
+  left_bat_->run_timers();
+  show_changes();
+  SDL_Delay(kPassSleepMs);
+}
+
+void Game::update_score(ScoreText* score, int value, int x) {
+  if (score->value == value) return;
+  score->value = value;
+  std::snprintf(score->text, sizeof score->text, "%d", value);
+  score->look.at = clip_to_screen(x, kScoreRow, score_font_->text_width(score->text), 16,
+                                  screen_->w, screen_->h);
+  score->look.content = value;
+}
+
+Game::Look Game::sprite_look(const ZKSprite& sprite) const {
+  Look look;
+  SDL_Rect at;
+  if (sprite.drawn_rect(&at))
+    look.at = clip_to_screen(at.x, at.y, at.w, at.h, screen_->w, screen_->h);
+  look.content = static_cast<int>(sprite.get_currentFrame());
+  return look;
+}
+
+void Game::draw_everything() {
+  SDL_UpperBlit(background_.get(), nullptr, screen_, nullptr);
+  score_font_->print_string(left_text_.text, kLeftScoreX, kScoreRow, screen_);
+  score_font_->print_string(right_text_.text, kRightScoreX, kScoreRow, screen_);
+  ball_->draw_onto(screen_);
+  right_bat_->draw_onto(screen_);
+  left_bat_->draw_onto(screen_);
+}
+
+void Game::repaint(const SDL_Rect& area) {
+  SDL_Rect clip = area;
+  SDL_SetClipRect(screen_, &clip);
+  SDL_Rect from = area, to = area;
+  SDL_UpperBlit(background_.get(), &from, screen_, &to);
+  // Scores that meet the area lie in it whole (see RepaintList::take_in_whole).
+  if (rects_overlap(left_text_.look.at, area))
+    score_font_->print_string(left_text_.text, kLeftScoreX, kScoreRow, screen_);
+  if (rects_overlap(right_text_.look.at, area))
+    score_font_->print_string(right_text_.text, kRightScoreX, kScoreRow, screen_);
+  if (rects_overlap(shown_[2].at, area)) ball_->draw_onto(screen_);
+  if (rects_overlap(shown_[3].at, area)) right_bat_->draw_onto(screen_);
+  if (rects_overlap(shown_[4].at, area)) left_bat_->draw_onto(screen_);
+}
+
+void Game::show_changes() {
+  screen_ = SDL_GetVideoSurface();
+  if (!screen_) return;
+  const ScreenState screen_state{screen_, screen_->pixels, screen_->flags, screen_->w, screen_->h,
+                                 screen_->format->BitsPerPixel};
+  if (!(screen_state == shown_screen_)) {
+    draw_whole_ = true;
+    shown_screen_ = screen_state;
+    left_text_.value = right_text_.value = -1;  // placed anew on this screen
+  }
+  update_score(&left_text_, left_score_, kLeftScoreX);
+  update_score(&right_text_, right_score_, kRightScoreX);
+  const Look now[kThings] = {left_text_.look, right_text_.look, sprite_look(*ball_),
+                             sprite_look(*right_bat_), sprite_look(*left_bat_)};
+  if (draw_whole_) {
+    draw_whole_ = false;
+    std::copy(std::begin(now), std::end(now), std::begin(shown_));
+    draw_everything();
+    SDL_Flip(screen_);
+    return;
+  }
+  // The old places are where things were last shown, which after a serve
+  // is not where the ball's position said before it moved.
+  repaints_.clear();
+  for (int i = 0; i < kThings; ++i) {
+    if (now[i] == shown_[i]) continue;
+    repaints_.add(shown_[i].at);
+    repaints_.add(now[i].at);
+    shown_[i] = now[i];
+  }
+  if (repaints_.count() == 0) return;
+  for (bool grew = true; grew;) {
+    grew = repaints_.take_in_whole(left_text_.look.at);
+    grew = repaints_.take_in_whole(right_text_.look.at) || grew;
+  }
+  for (int i = 0; i < repaints_.count(); ++i) repaint(repaints_[i]);
+  SDL_SetClipRect(screen_, nullptr);
+  SDL_UpdateRects(screen_, repaints_.count(), repaints_.rects());
+}
+
 
 }  // namespace game
