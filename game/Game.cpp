@@ -249,8 +249,9 @@ void Game::repaint(const SDL_Rect& area) {
 void Game::show_changes() {
   screen_ = SDL_GetVideoSurface();
   if (!screen_) return;
-  const ScreenState screen_state{screen_, screen_->pixels, screen_->flags, screen_->w, screen_->h,
-                                 screen_->format->BitsPerPixel};
+  const ScreenState screen_state{screen_,    screen_->pixels, screen_->flags,
+                                 screen_->w, screen_->h,      screen_->format->BitsPerPixel,
+                                 screen_->format_version};
   if (!(screen_state == shown_screen_)) {
     draw_whole_ = true;
     shown_screen_ = screen_state;

@@ -120,15 +120,18 @@ class Game {
     Look look;
   };
   // The display surface's identity and layout: a change to any of them
-  // (a new video mode, fullscreen) calls for drawing everything.
+  // (a new video mode, fullscreen) calls for drawing everything. SDL sets
+  // format_version anew whenever a surface's format is made again, as a new
+  // video mode does even at the same address, size and depth.
   struct ScreenState {
     SDL_Surface* surface = nullptr;
     void* pixels = nullptr;
     Uint32 flags = 0;
     int w = 0, h = 0, bpp = 0;
+    unsigned int format_version = 0;
     bool operator==(const ScreenState& o) const {
       return surface == o.surface && pixels == o.pixels && flags == o.flags && w == o.w &&
-             h == o.h && bpp == o.bpp;
+             h == o.h && bpp == o.bpp && format_version == o.format_version;
     }
   };
 
