@@ -1,6 +1,5 @@
 #include "Game.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -204,22 +203,28 @@ void Game::pass() {
   SDL_Delay(kPassSleepMs);
 }
 
-void Game::update_score(ScoreText* score, int value, int x) {
-  if (score->value == value) return;
+bool Game::update_score(ScoreText* score, int value, int x) {
+  if (score->value == value) return false;
   score->value = value;
   std::snprintf(score->text, sizeof score->text, "%d", value);
   score->look.at = clip_to_screen(x, kScoreRow, score_font_->text_width(score->text), 16,
                                   screen_->w, screen_->h);
   score->look.content = value;
+  return true;
 }
 
-Game::Look Game::sprite_look(const ZKSprite& sprite) const {
-  Look look;
-  SDL_Rect at;
-  if (sprite.drawn_rect(&at))
-    look.at = clip_to_screen(at.x, at.y, at.w, at.h, screen_->w, screen_->h);
-  look.content = static_cast<int>(sprite.get_currentFrame());
-  return look;
+bool Game::update_sprite_look(const ZKSprite& sprite, Look* look) const {
+  SDL_Rect drawn = {0, 0, 0, 0};
+  sprite.drawn_rect(&drawn);  // leaves it all 0 when not drawn
+  const int frame = static_cast<int>(sprite.get_currentFrame());
+  const SDL_Rect& was = look->drawn;
+  if (drawn.x == was.x && drawn.y == was.y && drawn.w == was.w && drawn.h == was.h &&
+      frame == look->content)
+    return false;
+  look->drawn = drawn;
+  look->at = clip_to_screen(drawn.x, drawn.y, drawn.w, drawn.h, screen_->w, screen_->h);
+  look->content = frame;
+  return true;
 }
 
 void Game::draw_everything() {
@@ -257,13 +262,17 @@ void Game::show_changes() {
     shown_screen_ = screen_state;
     left_text_.value = right_text_.value = -1;  // placed anew on this screen
   }
-  update_score(&left_text_, left_score_, kLeftScoreX);
-  update_score(&right_text_, right_score_, kRightScoreX);
-  const Look now[kThings] = {left_text_.look, right_text_.look, sprite_look(*ball_),
-                             sprite_look(*right_bat_), sprite_look(*left_bat_)};
+  const bool scores_changed[2] = {update_score(&left_text_, left_score_, kLeftScoreX),
+                                  update_score(&right_text_, right_score_, kRightScoreX)};
+  const ZKSprite* const sprites[3] = {ball_.get(), right_bat_.get(), left_bat_.get()};
   if (draw_whole_) {
     draw_whole_ = false;
-    std::copy(std::begin(now), std::end(now), std::begin(shown_));
+    shown_[0] = left_text_.look;
+    shown_[1] = right_text_.look;
+    for (int i = 0; i < 3; ++i) {
+      shown_[2 + i].content = -1;  // differs from any frame
+      update_sprite_look(*sprites[i], &shown_[2 + i]);
+    }
     draw_everything();
     SDL_Flip(screen_);
     return;
@@ -271,11 +280,18 @@ void Game::show_changes() {
   // The old places are where things were last shown, which after a serve
   // is not where the ball's position said before it moved.
   repaints_.clear();
-  for (int i = 0; i < kThings; ++i) {
-    if (now[i] == shown_[i]) continue;
+  const ScoreText* const texts[2] = {&left_text_, &right_text_};
+  for (int i = 0; i < 2; ++i) {
+    if (!scores_changed[i]) continue;
     repaints_.add(shown_[i].at);
-    repaints_.add(now[i].at);
-    shown_[i] = now[i];
+    shown_[i] = texts[i]->look;
+    repaints_.add(shown_[i].at);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const SDL_Rect old_place = shown_[2 + i].at;
+    if (!update_sprite_look(*sprites[i], &shown_[2 + i])) continue;
+    repaints_.add(old_place);
+    repaints_.add(shown_[2 + i].at);
   }
   if (repaints_.count() == 0) return;
   for (bool grew = true; grew;) {
@@ -286,6 +302,5 @@ void Game::show_changes() {
   SDL_SetClipRect(screen_, nullptr);
   SDL_UpdateRects(screen_, repaints_.count(), repaints_.rects());
 }
-
 
 }  // namespace game

@@ -101,14 +101,12 @@ class Game {
  private:
   // What the screen shows of one of the five things: where, clipped to the
   // screen (w = h = 0 when nothing), and a number that changes when its
-  // picture does (a score, a frame).
+  // picture does (a score, a frame). For a sprite, `drawn` is where it is
+  // drawn before clipping (all 0 when it is not), what a pass compares.
   struct Look {
     SDL_Rect at{0, 0, 0, 0};
     int content = 0;
-    bool operator==(const Look& o) const {
-      return at.x == o.at.x && at.y == o.at.y && at.w == o.at.w && at.h == o.at.h &&
-             content == o.content;
-    }
+    SDL_Rect drawn{0, 0, 0, 0};
   };
   // The five things in drawing order: left score, right score, ball, right
   // bat, left bat.
@@ -143,9 +141,11 @@ class Game {
   void apply_rules();
   void serve(int x, float velocity_x);
   void draw_scores();
-  // Brings the score's text and place up to date with its value.
-  void update_score(ScoreText* score, int value, int x);
-  Look sprite_look(const ZKSprite& sprite) const;
+  // Brings the score's text and place up to date with its value; true when
+  // they changed.
+  bool update_score(ScoreText* score, int value, int x);
+  // A sprite's look; true when it differs from `*look`, which it replaces.
+  bool update_sprite_look(const ZKSprite& sprite, Look* look) const;
   // The board and everything over it inside the clip rectangle `area`.
   void repaint(const SDL_Rect& area);
   void draw_everything();

@@ -23,19 +23,6 @@ bool holds(const SDL_Rect& outer, const SDL_Rect& inner) {
 
 }  // namespace
 
-bool rects_overlap(const SDL_Rect& a, const SDL_Rect& b) {
-  return a.x < right_of(b) && b.x < right_of(a) && a.y < bottom_of(b) && b.y < bottom_of(a) &&
-         a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0;
-}
-
-SDL_Rect clip_to_screen(int x, int y, int w, int h, int width, int height) {
-  const int left = std::max(x, 0), top = std::max(y, 0);
-  const int right = std::min(x + w, width), bottom = std::min(y + h, height);
-  if (left >= right || top >= bottom) return {0, 0, 0, 0};
-  return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left),
-          static_cast<Uint16>(bottom - top)};
-}
-
 void RepaintList::add(const SDL_Rect& r) {
   if (r.w == 0 || r.h == 0) return;
   SDL_Rect merged = r;

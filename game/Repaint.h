@@ -7,10 +7,19 @@
 namespace game {
 
 // Overlap of two rectangles with some area; touching edges do not overlap.
-bool rects_overlap(const SDL_Rect& a, const SDL_Rect& b);
-// The part of `r` on a screen of `width` x `height` pixels; w = h = 0 when
-// none is.
-SDL_Rect clip_to_screen(int x, int y, int w, int h, int width, int height);
+inline bool rects_overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h && a.w > 0 &&
+         a.h > 0 && b.w > 0 && b.h > 0;
+}
+// The part of the rectangle at (x, y), w x h, that lies on a screen of
+// `width` x `height` pixels; w = h = 0 when none does.
+inline SDL_Rect clip_to_screen(int x, int y, int w, int h, int width, int height) {
+  const int left = x > 0 ? x : 0, top = y > 0 ? y : 0;
+  const int right = x + w < width ? x + w : width, bottom = y + h < height ? y + h : height;
+  if (left >= right || top >= bottom) return {0, 0, 0, 0};
+  return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left),
+          static_cast<Uint16>(bottom - top)};
+}
 
 class RepaintList {
  public:
