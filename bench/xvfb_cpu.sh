@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # What the game costs in a real X11 window: CPU share of one core, updates
-# and passes a second, over a stretch with a bat kept moving.
+# and passes a second.
 #   bench/xvfb_cpu.sh BUILD_DIR [SECONDS]
 # BUILD_DIR holds an optimised build of bench/ (real_game, update_counter.so).
 # For each runtime (classic SDL 1.2 in its 320x240 window; sdl12-compat in a
-# window scaled 3 times, as the launcher starts it) and each drawing (what
-# changed; --whole: the full redraw), the game runs in a private Xvfb
-# (1024x768x24) for 3 s to settle, then SECONDS (default 30) are measured:
-# the right bat is moved by holding Down and Up in turns, 1.5 s each (it
-# crosses the screen in about 1 s), so it moves most of the time. The CPU
+# window scaled 3 times, as the launcher starts it), each drawing (what
+# changed; --whole: the full redraw) and each input, the game runs in a
+# private Xvfb (1024x768x24) for 3 s to settle, then SECONDS (default 30) are
+# measured. Input "held": Down is held the whole time (the right bat goes
+# down to its limit and stays there; the ball plays on). Input "moving":
+# Down and Up are held in turns, 1.5 s each (the bat crosses the screen in
+# a second or two), so the bat moves most of the time. The CPU
 # share is the game's user and system time (/proc/PID/stat) over the wall
 # time; the counts come from update_counter.so, preloaded. A benchmark, not
 # a test: the figures depend on the machine and its load.
@@ -43,7 +45,8 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 runtimes="classic"
 [ -e "$compat_dir/libSDL-1.2.so.0" ] && runtimes="classic compat"
-printf '%-8s %-8s %8s %10s %10s\n' runtime drawing "cpu %" "updates/s" "passes/s"
+printf '%-8s %-8s %-7s %8s %10s %10s\n' runtime drawing input "cpu %" "updates/s" "passes/s"
+for input in held moving; do
 for runtime in $runtimes; do
   for drawing in changes whole; do
     env_args=(SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "LD_PRELOAD=$bin/update_counter.so"
@@ -69,7 +72,11 @@ for runtime in $runtimes; do
     key=Down
     while [ "$(($(date +%s%N) / 1000000))" -lt "$end_ms" ]; do
       xdotool keydown "$key"
-      sleep 1.5
+      if [ "$input" = held ]; then
+        sleep "$seconds"
+      else
+        sleep 1.5
+      fi
       xdotool keyup "$key"
       [ "$key" = Down ] && key=Up || key=Down
     done
@@ -85,6 +92,8 @@ for runtime in $runtimes; do
     read -r flips updates passes <"$work/counts"
     awk -v r="$runtime" -v d="$drawing" -v t=$((stop_ticks - start_ticks)) -v c="$clk" \
         -v ms=$((stop_ms - start_ms)) -v f="$flips" -v u="$updates" -v p="$passes" -v s="$run_s" \
-      'BEGIN { printf "%-8s %-8s %8.1f %10.1f %10.1f\n", r, d, 100 * t / c / (ms / 1000), (f + u) / s, p / s }'
+      -v i="$input" \
+      'BEGIN { printf "%-8s %-8s %-7s %8.1f %10.1f %10.1f\n", r, d, i, 100 * t / c / (ms / 1000), (f + u) / s, p / s }'
   done
+done
 done

@@ -2,11 +2,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Pad.h"
 #include "PadButtons.h"
 
 namespace game {
+
+namespace {
+
+// Field by field, in one comparison: SDL_Rect is 8 bytes without padding.
+static_assert(sizeof(SDL_Rect) == sizeof(Uint64), "SDL_Rect packs into 64 bits");
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
+  Uint64 x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+}  // namespace
 
 Game::Game(int bpp, Drawing drawing) : bpp_(bpp), drawing_(drawing) {}
 
@@ -217,10 +231,7 @@ bool Game::update_sprite_look(const ZKSprite& sprite, Look* look) const {
   SDL_Rect drawn = {0, 0, 0, 0};
   sprite.drawn_rect(&drawn);  // leaves it all 0 when not drawn
   const int frame = static_cast<int>(sprite.get_currentFrame());
-  const SDL_Rect& was = look->drawn;
-  if (drawn.x == was.x && drawn.y == was.y && drawn.w == was.w && drawn.h == was.h &&
-      frame == look->content)
-    return false;
+  if (same_rect(drawn, look->drawn) && frame == look->content) return false;
   look->drawn = drawn;
   look->at = clip_to_screen(drawn.x, drawn.y, drawn.w, drawn.h, screen_->w, screen_->h);
   look->content = frame;
