@@ -361,20 +361,26 @@ TEST_P(RedrawTest, EveryPassShowsWhatTheFullRedrawShows) {
   }
   reached.pauses = pause_check.pauses;
   // What the script reached: each situation the pictures were compared in.
-  EXPECT_GE(reached.left_score, 10);
-  EXPECT_GE(reached.right_score, 10);
-  EXPECT_GE(reached.pauses, 20);
-  EXPECT_GT(reached.ball_under_right_bat, 0);
-  EXPECT_GT(reached.ball_under_left_bat, 0);
-  EXPECT_GT(reached.ball_over_left_score, 0);
-  EXPECT_GT(reached.ball_over_right_score, 0);
-  EXPECT_GT(reached.ball_at_left_edge, 0);
-  EXPECT_GT(reached.ball_at_right_edge, 0);
-  EXPECT_GT(reached.ball_at_top, 0);
-  EXPECT_GT(reached.ball_at_bottom, 0);
-  EXPECT_GT(reached.bat_at_top, 0);
-  EXPECT_GT(reached.bat_at_bottom, 0);
-  EXPECT_GT(quiet_passes, 0);
+  const struct {
+    const char* what;
+    int reached, at_least;
+  } goals[] = {
+      {"left score", reached.left_score, 10},
+      {"right score", reached.right_score, 10},
+      {"pauses after points", reached.pauses, 20},
+      {"passes with the ball under the right bat", reached.ball_under_right_bat, 1},
+      {"... under the left bat", reached.ball_under_left_bat, 1},
+      {"... over the left score", reached.ball_over_left_score, 1},
+      {"... over the right score", reached.ball_over_right_score, 1},
+      {"... at the left edge", reached.ball_at_left_edge, 1},
+      {"... at the right edge", reached.ball_at_right_edge, 1},
+      {"... at the top", reached.ball_at_top, 1},
+      {"... at the bottom", reached.ball_at_bottom, 1},
+      {"passes with a bat at the top", reached.bat_at_top, 1},
+      {"... at the bottom", reached.bat_at_bottom, 1},
+      {"passes that changed nothing", quiet_passes, 1},
+  };
+  for (const auto& goal : goals) EXPECT_GE(goal.reached, goal.at_least) << goal.what;
   RecordProperty("scores", std::to_string(reached.left_score) + ":" + std::to_string(reached.right_score));
   RecordProperty("updating_passes", updating_passes);
   RecordProperty("updated_pixels", std::to_string(shown.updated_pixels));
@@ -389,41 +395,29 @@ TEST_P(RedrawTest, EveryPassShowsWhatTheFullRedrawShows) {
 TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
   static int depth = 0;
   depth = GetParam();
+  const auto event = [](Uint8 type, Uint8 active_state) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_ACTIVEEVENT) {
+      e.active.gain = 1;
+      e.active.state = active_state;
+    }
+    return e;
+  };
   const struct {
     const char* what;
-    void (*disturb)(SDL_Surface* screen);
+    SDL_Event event;                      // pushed unless its type is 0
+    void (*change)(SDL_Surface* screen);  // or null
     bool draws_whole;
   } cases[] = {
-      {"nothing", [](SDL_Surface*) {}, false},
-      {"an exposure",
-       [](SDL_Surface*) {
-         SDL_Event e{};
-         e.type = SDL_VIDEOEXPOSE;
-         SDL_PushEvent(&e);
-       },
-       true},
-      {"a restore from an icon",
-       [](SDL_Surface*) {
-         SDL_Event e{};
-         e.type = SDL_ACTIVEEVENT;
-         e.active.gain = 1;
-         e.active.state = SDL_APPACTIVE;
-         SDL_PushEvent(&e);
-       },
-       true},
-      {"the mouse coming in",
-       [](SDL_Surface*) {
-         SDL_Event e{};
-         e.type = SDL_ACTIVEEVENT;
-         e.active.gain = 1;
-         e.active.state = SDL_APPMOUSEFOCUS;
-         SDL_PushEvent(&e);
-       },
-       false},
-      {"a new video mode", [](SDL_Surface*) { SDL_SetVideoMode(320, 240, depth, 0); }, true},
+      {"nothing", {}, nullptr, false},
+      {"an exposure", event(SDL_VIDEOEXPOSE, 0), nullptr, true},
+      {"a restore from an icon", event(SDL_ACTIVEEVENT, SDL_APPACTIVE), nullptr, true},
+      {"the mouse coming in", event(SDL_ACTIVEEVENT, SDL_APPMOUSEFOCUS), nullptr, false},
+      {"a new video mode", {}, [](SDL_Surface*) { SDL_SetVideoMode(320, 240, depth, 0); }, true},
       // What a fullscreen toggle that worked changes on the display surface
       // (the dummy driver has no fullscreen to toggle).
-      {"fullscreen", [](SDL_Surface* screen) { screen->flags ^= SDL_FULLSCREEN; }, true},
+      {"fullscreen", {}, [](SDL_Surface* screen) { screen->flags ^= SDL_FULLSCREEN; }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -437,7 +431,11 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
     g->pass();
     const Picture still = capture(g->screen());
     const int flips = shown.flips, updates = shown.update_calls;
-    c.disturb(SDL_GetVideoSurface());
+    if (c.event.type != 0) {
+      SDL_Event e = c.event;
+      SDL_PushEvent(&e);
+    }
+    if (c.change) c.change(SDL_GetVideoSurface());
     std::fill(shown.picture.begin(), shown.picture.end(), Uint8{0xA5});
     g->pass();
     EXPECT_EQ(shown.update_calls, updates) << "no rectangles are updated";
