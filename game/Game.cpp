@@ -182,9 +182,9 @@ void Game::take_event() {
   if (!pad_poll_event(&event)) return;
   // A window exposed, resized or restored from an icon may have lost its
   // picture.
-  if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE ||
-      (event.type == SDL_ACTIVEEVENT && event.active.gain != 0 && (event.active.state & SDL_APPACTIVE) != 0))
-    draw_whole_ = true;
+  const bool restored = event.type == SDL_ACTIVEEVENT && event.active.gain != 0 &&
+                        (event.active.state & SDL_APPACTIVE) != 0;
+  if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE || restored) draw_whole_ = true;
   handle_event(event);
 }
 

@@ -29,7 +29,7 @@ constexpr int kBallStartY = 5;
 // Walls and out lines, tested against the ball's world position (pixels).
 constexpr float kTopWallY = 1.0f;       // at or above it the ball bounces...
 constexpr float kTopWallResetY = 2.0f;  // ...and is put here
-constexpr float kBottomWallY = static_cast<float>(kScreenHeight - 1);  // 239: the ball's bottom edge
+constexpr float kBottomWallY = static_cast<float>(kScreenHeight - 1);  // 239: y + height reaching it bounces
 constexpr float kLeftOutLine = 2.0f;    // a ball left of it is out on the left
 constexpr float kRightOutLine = static_cast<float>(kScreenWidth - 5);  // 315: out right of it
 constexpr int kBatStartY = 110;
