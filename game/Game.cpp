@@ -80,7 +80,6 @@ bool Game::start() {
   if (!left_bat_->is_loaded()) return fail(std::string("cannot load ") + kBatFile);
   left_bat_->set_transparent_colour(0, 0, 0);
   left_bat_->set_world_position(kLeftBatX, kBatStartY);
-  draw_whole_ = true;
   return true;
 }
 
@@ -92,6 +91,7 @@ void Game::shutdown() {
   score_font_.reset();
   background_.reset();
   screen_ = nullptr;
+  draw_whole_ = true;  // a later start shows a new screen
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
 }
