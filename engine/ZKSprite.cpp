@@ -429,6 +429,9 @@ bool ZKSprite::boxes_meet(const ZKSprite* other, Box* overlap) const {
   if (!other || !visible || !other->visible || !is_loaded() || !other->is_loaded()) return false;
   const Box a = box(), b = other->box();
   if (!meet(a, b)) return false;
+  // A shown frame that could not be made (memory ran out) is no frame: the
+  // box tests answer as for a sprite without frames.
+  if (!shown_surface() || !other->shown_surface()) return false;
   if (overlap)
     *overlap = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
@@ -439,7 +442,7 @@ bool ZKSprite::bb_collision(const ZKSprite* other) const { return boxes_meet(oth
 
 bool ZKSprite::bb_80_collision(const ZKSprite* other) const {
   if (!other || !visible || !other->visible || !is_loaded() || !other->is_loaded()) return false;
-  return meet(reduced_box(), other->reduced_box());
+  return meet(reduced_box(), other->reduced_box()) && shown_surface() && other->shown_surface();
 }
 
 bool ZKSprite::pp_collision(const ZKSprite* other) const {

@@ -180,7 +180,8 @@ class ZKSprite {
   // Boxes are built from each sprite's truncated world position (get_x,
   // get_y) and frame size, in signed arithmetic, the same way for both
   // sprites, so every test answers the same for a pair asked either way
-  // round. An invisible or frameless sprite collides with nothing.
+  // round. An invisible or frameless sprite, or one whose shown frame could
+  // not be made, collides with nothing.
   //
   // The boxes overlap or touch.
   bool bb_collision(const ZKSprite* other) const;

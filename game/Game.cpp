@@ -6,6 +6,7 @@
 
 #include "Pad.h"
 #include "PadButtons.h"
+#include "WindowIcon.h"
 
 namespace game {
 
@@ -55,6 +56,7 @@ bool Game::start() {
   pad_open();  // a missing pad is no failure; the pad layer reads what is there
   SDL_ShowCursor(0);
   SDL_WM_SetCaption("Volamo", "Volamo");
+  set_window_icon();  // desktop build only; before the video mode, as SDL asks
   screen_ = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp_, 0);
   if (!screen_) return fail("cannot set the 320x240 video mode");
 

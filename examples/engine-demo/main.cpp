@@ -18,6 +18,7 @@
 // Files are read from the working directory: demo-sheet.bmp, and the font's
 // glyph sheet vera.bmp and width table vera.dat.
 
+// snippet: includes
 #include <SDL.h>
 
 #include <cstdio>
@@ -28,9 +29,11 @@
 
 #include "ZKFont.h"
 #include "ZKSprite.h"
+// end snippet
 
 namespace {
 
+// snippet: names
 constexpr int kScreenW = 320, kScreenH = 240;  // pixels
 constexpr unsigned int kColumns = 4, kRows = 2, kFrames = kColumns * kRows;
 constexpr unsigned int kSpinFirst = 0, kSpinLast = 3;    // looping
@@ -55,6 +58,10 @@ constexpr int kUnknownFrame = -2;  // a colour that is no frame's mark
   SDL_Quit();
   std::exit(1);
 }
+
+// Plays the scenes (defined below).
+void play(SDL_Surface* screen, bool headless);
+// end snippet
 
 // The pixel value at (x, y) of a 32-bit surface.
 Uint32 pixel(SDL_Surface* s, int x, int y) {
