@@ -415,8 +415,9 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
       {"a restore from an icon", event(SDL_ACTIVEEVENT, SDL_APPACTIVE), nullptr, true},
       {"the mouse coming in", event(SDL_ACTIVEEVENT, SDL_APPMOUSEFOCUS), nullptr, false},
       {"a new video mode", {}, [](SDL_Surface*) { SDL_SetVideoMode(320, 240, depth, 0); }, true},
-      // What a fullscreen toggle that worked changes on the display surface
-      // (the dummy driver has no fullscreen to toggle).
+      // What a fullscreen toggle changes on the display surface: sdl12-compat
+      // flips its SDL_FULLSCREEN flag and keeps surface, pixels and format.
+      // The dummy driver has no fullscreen to toggle.
       {"fullscreen", {}, [](SDL_Surface* screen) { screen->flags ^= SDL_FULLSCREEN; }, true},
   };
   for (const auto& c : cases) {
