@@ -228,16 +228,11 @@ void ZKSprite::set_transparent_colour(int red, int green, int blue) {
 }
 
 void ZKSprite::draw_onto(SDL_Surface* target) {
-  if (!visible || !target) return;
+  SDL_Rect at;
+  if (!target || !drawn_rect(&at)) return;
   SDL_Surface* surface = shown_surface();
   if (!surface) return;
-  SDL_Rect at = {0, 0, 0, 0};
-  if (!to_rect_coordinate(screen_x, &at.x) || !to_rect_coordinate(screen_y, &at.y)) return;
-  SDL_Rect source;
-  source.x = 0;
-  source.y = 0;
-  source.w = static_cast<Uint16>(std::min(frame_width, 0xFFFF));
-  source.h = static_cast<Uint16>(std::min(frame_height, 0xFFFF));
+  SDL_Rect source = {0, 0, at.w, at.h};
   SDL_UpperBlit(surface, &source, target, &at);
 }
 
@@ -287,14 +282,34 @@ void ZKSprite::auto_accelerate() {
 }
 
 void ZKSprite::update_everything(int dx, int dy) {
-  auto_move();
-  auto_animate();
-  auto_accelerate();
-  map_world_to_screen(dx, dy);
+  run_timers(dx, dy);
   draw();
 }
 
 void ZKSprite::update_everything() { update_everything(0, 0); }
+
+// --- Drawing only what changed -----------------------------------------------
+
+void ZKSprite::run_timers(int dx, int dy) {
+  auto_move();
+  auto_animate();
+  auto_accelerate();
+  map_world_to_screen(dx, dy);
+}
+
+void ZKSprite::run_timers() { run_timers(0, 0); }
+
+bool ZKSprite::drawn_rect(SDL_Rect* where) const {
+  if (!visible || frame_count == 0) return false;
+  SDL_Rect at;
+  if (!to_rect_coordinate(screen_x, &at.x) || !to_rect_coordinate(screen_y, &at.y)) return false;
+  at.w = static_cast<Uint16>(std::min(frame_width, 0xFFFF));
+  at.h = static_cast<Uint16>(std::min(frame_height, 0xFFFF));
+  *where = at;
+  return true;
+}
+
+// -----------------------------------------------------------------------------
 
 // --- Animation -------------------------------------------------------------
 

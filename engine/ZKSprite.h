@@ -124,6 +124,20 @@ class ZKSprite {
   void update_everything(int dx, int dy);
   void update_everything();
 
+  // --- Drawing only what changed -------------------------------------------
+  // For an owner that redraws only the places that changed.
+  // update_everything without its drawing: due move, due animation step,
+  // due acceleration, screen mapping with offset (dx, dy) pixels.
+  // update_everything is this followed by draw().
+  void run_timers(int dx, int dy);
+  void run_timers();
+  // Where draw_onto puts the current frame, in target pixels before the
+  // target clips it: the top-left corner (a negative coordinate at 0) and the
+  // frame size. False when draw_onto draws nothing: invisible, no frames, or
+  // a screen position that is NaN or does not fit the 16-bit coordinate.
+  bool drawn_rect(SDL_Rect* where) const;
+  // ---------------------------------------------------------------------------
+
   // --- Animation ---------------------------------------------------------
   // Sets the frame range (clamped to the frames there are; an inverted range
   // collapses to its first frame) and shows its first frame. The stack is
