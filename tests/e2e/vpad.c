@@ -18,6 +18,16 @@
  *   unplug P          the pad goes away (SDL 2 detaches it; the pty closes)
  * Button numbers are the game-controller ones on sdl12-compat; D-pad up and
  * down are buttons 11 and 12 there and hat 0 on classic.
+ *
+ * The thread only queues the commands. The pads change on the game's own
+ * thread, as a real pad's changes reach SDL there: at the start of each
+ * SDL_PumpEvents and SDL_PollEvent the game calls, just before the runtime
+ * reads its joysticks. Each call applies the queued commands in order up to
+ * the first one that would change an input this call already changed, so
+ * every state a script sets is there for at least one read (a press and its
+ * release that come in together are read as two states, not lost). The
+ * pty pads' bytes are waited for until the game's side of the pty can read
+ * them, so the read right after sees them.
  */
 #define _GNU_SOURCE
 #include <SDL2/SDL.h>
@@ -41,6 +51,8 @@
 #define PAD_NAME "Volamo test pad"
 #define CLASSIC_AXES 4 /* then js axes 4 (x) and 5 (y) are hat 0 */
 #define CLASSIC_BUTTONS 12
+#define CLASSIC_HAT_Y (CLASSIC_AXES + 1)
+#define PTY_INPUT_MAX 4096 /* bytes a pty's reading side holds before the rest waits */
 
 static int pad_count;
 
@@ -60,8 +72,10 @@ static struct {
 } sdl2;
 static SDL_Joystick* virtual_pads[MAX_PADS];
 
-/* classic: the master side of each pad's pty, and its slave's device. */
+/* classic: the master side of each pad's pty, a reading descriptor of its
+ * slave (to see when written bytes have arrived) and the slave's device. */
 static int masters[MAX_PADS] = {-1, -1};
+static int slave_fds[MAX_PADS] = {-1, -1};
 static dev_t slaves[MAX_PADS];
 
 static void die(const char* what, const char* detail) {
@@ -124,14 +138,14 @@ static void make_pty_pads(void) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) die("no pty", strerror(errno));
     const char* name = ptsname(master);
-    const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    const int slave = name ? open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
     struct termios raw;
     if (slave < 0 || tcgetattr(slave, &raw) != 0) die("cannot open the pty's slave", name);
     cfmakeraw(&raw);
     struct stat st;
     if (tcsetattr(slave, TCSANOW, &raw) != 0 || fstat(slave, &st) != 0) die("cannot set up", name);
-    close(slave);
     masters[p] = master;
+    slave_fds[p] = slave;
     slaves[p] = st.st_rdev;
     if (p > 0) strcat(devices, ":");
     strcat(devices, name);
@@ -176,20 +190,49 @@ int ioctl(int fd, unsigned long request, ...) {
   return real(fd, request, arg);
 }
 
-static void js_write(int p, unsigned char type, unsigned char number, short value) {
+/* Bytes the game's side of pad p's pty can read now. */
+static int pty_unread(int p) {
+  int n = 0;
+  if (slave_fds[p] < 0 || ioctl(slave_fds[p], FIONREAD, &n) != 0) return 0;
+  return n;
+}
+
+/* Writes `count` js_events to pad p's pty and waits until the game's side
+ * can read them (the pty hands bytes on through a kernel worker). */
+static void js_write(int p, const struct js_event* events, int count) {
   if (masters[p] < 0) return;
-  struct js_event e = {(unsigned)now_ms(), value, type, number};
-  if (write(masters[p], &e, sizeof e) != (ssize_t)sizeof e) die("cannot write to a pty pad", strerror(errno));
+  const int before = pty_unread(p);
+  const size_t size = (size_t)count * sizeof *events;
+  if (write(masters[p], events, size) != (ssize_t)size) die("cannot write to a pty pad", strerror(errno));
+  const long expected = before + (long)size < PTY_INPUT_MAX ? before + (long)size : PTY_INPUT_MAX;
+  for (const long end = now_ms() + 2000; pty_unread(p) < expected && now_ms() < end;) sleep_us(50);
+}
+
+static void js_event_of(struct js_event* e, unsigned char type, int number, int value) {
+  e->time = (unsigned)now_ms();
+  e->value = (short)value;
+  e->type = type;
+  e->number = (unsigned char)number;
 }
 
 static void set_button(int p, int n, int down) {
-  if (virtual_pads[p]) sdl2.SetButton(virtual_pads[p], n, (Uint8)down);
-  else js_write(p, JS_EVENT_BUTTON, (unsigned char)n, (short)down);
+  if (virtual_pads[p]) {
+    sdl2.SetButton(virtual_pads[p], n, (Uint8)down);
+  } else {
+    struct js_event e;
+    js_event_of(&e, JS_EVENT_BUTTON, n, down);
+    js_write(p, &e, 1);
+  }
 }
 
 static void set_axis(int p, int n, int value) {
-  if (virtual_pads[p]) sdl2.SetAxis(virtual_pads[p], n, (Sint16)value);
-  else js_write(p, JS_EVENT_AXIS, (unsigned char)n, (short)value);
+  if (virtual_pads[p]) {
+    sdl2.SetAxis(virtual_pads[p], n, (Sint16)value);
+  } else {
+    struct js_event e;
+    js_event_of(&e, JS_EVENT_AXIS, n, value);
+    js_write(p, &e, 1);
+  }
 }
 
 static void set_dpad(int p, int dir) { /* -1 up, 0 centre, 1 down */
@@ -197,25 +240,23 @@ static void set_dpad(int p, int dir) { /* -1 up, 0 centre, 1 down */
     set_button(p, SDL_CONTROLLER_BUTTON_DPAD_UP, dir < 0);
     set_button(p, SDL_CONTROLLER_BUTTON_DPAD_DOWN, dir > 0);
   } else {
-    set_axis(p, CLASSIC_AXES + 1, dir * 32767);
+    set_axis(p, CLASSIC_HAT_Y, dir * 32767);
   }
 }
 
-static void flood(int p, long ms) {
-  const long end = now_ms() + ms;
-  for (int i = 0; now_ms() < end; ++i) {
-    if (virtual_pads[p]) {
-      /* SDL 2 reads a virtual pad's state at each pump and sends an event
-       * for each axis that changed: change all six, inside the game's
-       * dead zone (8000), at every step. */
-      const int v = (i % 2 ? 1 : -1) * (1000 + i % 5000);
-      for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) set_axis(p, a, a % 2 ? v : -v);
-      sleep_us(100);
-    } else {
-      /* A burst larger than SDL 1.2's event queue at every read. */
-      for (int k = 0; k < 200; ++k) set_axis(p, 0, (k & 1) ? 30000 : -30000);
-      sleep_us(2000);
-    }
+/* One step of a flood, made at every read while it lasts. */
+static void flood_step(int p, int step) {
+  if (virtual_pads[p]) {
+    /* SDL 2 reads a virtual pad's state at each pump and sends an event for
+     * each axis that changed: change all six, inside the game's dead zone
+     * (8000), at every read. */
+    const int v = (step % 2 ? 1 : -1) * (1000 + step % 5000);
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) set_axis(p, a, a % 2 ? v : -v);
+  } else {
+    /* A burst larger than SDL 1.2's event queue (128) at every read. */
+    struct js_event burst[200];
+    for (int k = 0; k < 200; ++k) js_event_of(&burst[k], JS_EVENT_AXIS, 0, (k & 1) ? 30000 : -30000);
+    js_write(p, burst, 200);
   }
 }
 
@@ -227,8 +268,84 @@ static void unplug(int p) {
     virtual_pads[p] = NULL;
   } else if (masters[p] >= 0) {
     close(masters[p]);
+    close(slave_fds[p]);
     masters[p] = -1;
+    slave_fds[p] = -1;
   }
+}
+
+/* A command from the fifo, waiting for the game's thread. */
+enum kind { BUTTON, AXIS, DPAD, FLOOD, UNPLUG };
+struct command {
+  enum kind kind;
+  int pad, number, value;
+  struct command* next;
+};
+
+static pthread_mutex_t queue_lock = PTHREAD_MUTEX_INITIALIZER;
+static struct command *queue_head, *queue_tail;
+
+/* Pads flooding until their end time (ms, 0 for none), and their step counts. */
+static long flood_end[MAX_PADS];
+static int flood_steps[MAX_PADS];
+
+static void queue_command(enum kind kind, int pad, int number, int value) {
+  struct command* c = calloc(1, sizeof *c);
+  if (!c) die("out of memory", NULL);
+  *c = (struct command){kind, pad, number, value, NULL};
+  pthread_mutex_lock(&queue_lock);
+  if (queue_tail) queue_tail->next = c;
+  else queue_head = c;
+  queue_tail = c;
+  pthread_mutex_unlock(&queue_lock);
+}
+
+/* The input a command changes, as one number; a flood or an unplug changes
+ * them all. Two commands that change the same input never share a read. */
+#define ALL_INPUTS (-1)
+static int input_of(const struct command* c) {
+  switch (c->kind) {
+    case BUTTON: return (c->pad * 3 + 0) * 256 + c->number;
+    case AXIS: return (c->pad * 3 + 1) * 256 + c->number;
+    case DPAD: return (c->pad * 3 + 2) * 256; /* the D-pad's buttons or hat axis */
+    default: return ALL_INPUTS;
+  }
+}
+
+static void apply(const struct command* c) {
+  switch (c->kind) {
+    case BUTTON: set_button(c->pad, c->number, c->value); break;
+    case AXIS: set_axis(c->pad, c->number, c->value); break;
+    case DPAD: set_dpad(c->pad, c->value); break;
+    case FLOOD: flood_end[c->pad] = now_ms() + c->number; break;
+    case UNPLUG: unplug(c->pad); break;
+  }
+}
+
+/* Runs on the game's thread before each read of the pads (see the top). */
+static void apply_queued(void) {
+  enum { BATCH = 64 };
+  int changed[BATCH], n = 0;
+  for (;;) {
+    pthread_mutex_lock(&queue_lock);
+    struct command* c = queue_head;
+    int clash = !c || n == BATCH;
+    if (c) {
+      const int input = input_of(c);
+      for (int i = 0; i < n && !clash; ++i) clash = input == changed[i] || input == ALL_INPUTS || changed[i] == ALL_INPUTS;
+      if (!clash) {
+        changed[n++] = input;
+        queue_head = c->next;
+        if (!queue_head) queue_tail = NULL;
+      }
+    }
+    pthread_mutex_unlock(&queue_lock);
+    if (clash) break;
+    apply(c);
+    free(c);
+  }
+  for (int p = 0; p < pad_count; ++p)
+    if (flood_end[p] && now_ms() < flood_end[p]) flood_step(p, flood_steps[p]++);
 }
 
 static void* command_loop(void* path) {
@@ -237,12 +354,12 @@ static void* command_loop(void* path) {
   char line[128], word[16];
   while (fgets(line, sizeof line, in)) {
     int p = 0, n = 0, v = 0;
-    if (sscanf(line, "button %d %d %d", &p, &n, &v) == 3 && p < pad_count) set_button(p, n, v);
-    else if (sscanf(line, "axis %d %d %d", &p, &n, &v) == 3 && p < pad_count) set_axis(p, n, v);
-    else if (sscanf(line, "dpad %d %15s", &p, word) == 2 && p < pad_count)
-      set_dpad(p, strcmp(word, "up") == 0 ? -1 : strcmp(word, "down") == 0 ? 1 : 0);
-    else if (sscanf(line, "flood %d %d", &p, &n) == 2 && p < pad_count) flood(p, n);
-    else if (sscanf(line, "unplug %d", &p) == 1 && p < pad_count) unplug(p);
+    if (sscanf(line, "button %d %d %d", &p, &n, &v) == 3 && p >= 0 && p < pad_count) queue_command(BUTTON, p, n, v);
+    else if (sscanf(line, "axis %d %d %d", &p, &n, &v) == 3 && p >= 0 && p < pad_count) queue_command(AXIS, p, n, v);
+    else if (sscanf(line, "dpad %d %15s", &p, word) == 2 && p >= 0 && p < pad_count)
+      queue_command(DPAD, p, 0, strcmp(word, "up") == 0 ? -1 : strcmp(word, "down") == 0 ? 1 : 0);
+    else if (sscanf(line, "flood %d %d", &p, &n) == 2 && p >= 0 && p < pad_count) queue_command(FLOOD, p, n, 0);
+    else if (sscanf(line, "unplug %d", &p) == 1 && p >= 0 && p < pad_count) queue_command(UNPLUG, p, 0, 0);
     else fprintf(stderr, "vpad: cannot do '%s'\n", line);
   }
   fclose(in);
@@ -269,4 +386,32 @@ int SDL_Init(Uint32 flags) {
     pthread_detach(thread);
   }
   return real(flags);
+}
+
+/* The game's reads of its pads: SDL 1.2's event pump, on its own or inside
+ * SDL_PollEvent. A pump the runtime makes inside SDL_PollEvent applies
+ * nothing more, so what the outer call applied is what it reads. */
+static int inside_sdl;
+
+void SDL_PumpEvents(void) {
+  static void (*real)(void);
+  if (!real) *(void**)&real = dlsym(RTLD_NEXT, "SDL_PumpEvents");
+  if (!real) die("no SDL_PumpEvents after this library", NULL);
+  if (!inside_sdl) apply_queued();
+  ++inside_sdl;
+  real();
+  --inside_sdl;
+}
+
+/* The game's event is SDL 1.2's, not the SDL 2 type these headers name:
+ * only the pointer is passed on. */
+int SDL_PollEvent(SDL_Event* event) {
+  static int (*real)(SDL_Event*);
+  if (!real) *(void**)&real = dlsym(RTLD_NEXT, "SDL_PollEvent");
+  if (!real) die("no SDL_PollEvent after this library", NULL);
+  if (!inside_sdl) apply_queued();
+  ++inside_sdl;
+  const int result = real(event);
+  --inside_sdl;
+  return result;
 }
