@@ -18,6 +18,10 @@ class ZKFont {
   // advances but draws nothing (see is_loaded). Null paths count as missing.
   ZKFont(const char* image_path, const char* widths_path);
   ~ZKFont();  // frees the glyph sheet; destroy the font before SDL_Quit
+  // Moving leaves the source without a glyph sheet: it draws nothing and
+  // frees nothing. Fonts are never copied.
+  ZKFont(ZKFont&& other) noexcept = default;
+  ZKFont& operator=(ZKFont&& other) noexcept = default;
   ZKFont(const ZKFont&) = delete;
   ZKFont& operator=(const ZKFont&) = delete;
 

@@ -10,18 +10,10 @@
 // A sprite reads the display surface (SDL_GetVideoSurface) for its pixel
 // format and as its default target, so create it after the video mode is set.
 //
-// Sprites made from the same image file share what is loaded: the decoded
-// sheet, while the file's contents, the display surface and its format are
-// the same (a file rewritten or removed since is read anew, a new video mode
-// gets a sheet of its own), and the cut frames, among sprites of one sheet
-// with the same grid and the same colour key. A sprite that sets another
-// key or re-cuts moves to frames in its new state, shared with any sprite in
-// that state or made for it alone; nothing shared is changed, so each sprite
-// draws, animates and collides as it would with frames of its own. What is
-// shared is freed with the last sprite that uses it. Each frame is cut when
-// first drawn or tested, so a key set right after construction costs
-// nothing; if memory runs out then, the sprite draws and collides as one
-// without frames while that frame is shown.
+// Sprites made from one ZKSheet handle share its image and, for the same
+// grid, display format and colour key, its cut frames; nothing shared ever
+// changes, so no sprite sees another's key, frame, grid or position. A file
+// constructor reads its own sheet. Frames are cut when first drawn or tested.
 //
 // Not thread-safe: sprites, and what they share, are used from one thread.
 #pragma once
@@ -29,10 +21,10 @@
 
 #include <memory>
 
+#include "ZKSheet.h"
 #include "ZKSurface.h"
 
 namespace zk {
-class Sheet;
 class FrameSet;
 struct KeyState;
 struct SpriteAccess;
@@ -47,6 +39,13 @@ class ZKSprite {
   ZKSprite(const char* image_file, unsigned int columns);
   // A sheet cut into a grid of `columns` x `rows` frames, numbered row by row.
   ZKSprite(const char* image_file, unsigned int columns, unsigned int rows);
+  // The same grid cut from a loaded sheet, shared with every sprite of it; a
+  // null handle gives a sprite with no frames.
+  ZKSprite(std::shared_ptr<ZKSheet> sheet, unsigned int columns, unsigned int rows);
+  // Moving leaves the source without frames: it draws and collides as
+  // nothing, and frees nothing. Sprites are never copied.
+  ZKSprite(ZKSprite&& other) noexcept;
+  ZKSprite& operator=(ZKSprite&& other) noexcept;
   ZKSprite(const ZKSprite&) = delete;
   ZKSprite& operator=(const ZKSprite&) = delete;
 
@@ -212,9 +211,13 @@ class ZKSprite {
     long long left, top, right, bottom;
   };
 
-  void construct(const char* image_file, unsigned int columns, unsigned int rows);
-  // The current frame's surface, cut now if it was not yet; null without
-  // frames.
+  void construct(std::shared_ptr<ZKSheet> from, unsigned int columns, unsigned int rows);
+  // No frames: frame 0 shown, nothing drawn, nothing collides.
+  void drop_frames();
+  // Takes every field of `other`, which is left without frames or sheet.
+  void take(ZKSprite& other) noexcept;
+  // The current frame's surface, its frames found and the frame cut now if
+  // that was not done yet; null without frames.
   SDL_Surface* shown_surface() const;
   zk::KeyState key_state() const;
   Box box() const;
@@ -247,16 +250,13 @@ class ZKSprite {
   unsigned int shown_frame = 0;
   bool auto_destruct = false;
   unsigned int frame_count = 0;
-  // Shared with sprites of the same file: the whole image in the display
-  // format it was loaded in. Never keyed.
-  std::shared_ptr<zk::Sheet> sheet;
-  // Shared with sprites of the same sheet, grid and key: frame_count
-  // display-format surfaces; null without frames, and while `frames_pending`:
-  // then found (or made) on first use, for the grid cut_columns x cut_rows in
-  // the sheet's format, with the key of that moment, so that a key set right
-  // after construction finds its frames at once.
+  // The sheet the frames are cut from, in the display format of the cut.
+  std::shared_ptr<ZKSheet> sheet;
+  // The frames of the grid cut_columns x cut_rows with the key, shared with
+  // sprites of the sheet in that state; null until first drawn or tested
+  // (so a key set right after construction finds its frames at once), and
+  // again after a key change.
   mutable std::shared_ptr<zk::FrameSet> frames;
-  mutable bool frames_pending = false;
   unsigned int cut_columns = 1, cut_rows = 1;
   // Frame `surface_index` of `frames` (not owned separately), found when
   // first needed, so null until then and without frames. animate() lets

@@ -58,14 +58,24 @@ inline bool is_convertible(const SDL_Surface* s) {
          f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && (f->BitsPerPixel > 8 || f->palette);
 }
 
-// Decodes a BMP from `rw` (closed here) and converts it to the display
-// surface's format, as an opaque picture (see make_opaque_picture); the
-// surface as decoded is freed at once. Null (with SDL's error set) when the
-// stream is null or cannot be decoded, or when no video mode is set.
-inline SurfacePtr load_display_image_rw(SDL_RWops* rw) {
+// Reads the BMP file at `path` and converts it to the display surface's
+// format, as an opaque picture (see make_opaque_picture); the surface as
+// decoded is freed at once. Null, with SDL_GetError() saying why, when no
+// video mode is set or the file cannot be opened or decoded.
+inline SurfacePtr load_display_image(const char* path) {
+  if (!SDL_GetVideoSurface()) {
+    SDL_SetError("no video mode is set: images are converted to the display's format, so call "
+                 "SDL_SetVideoMode before making sprites, sheets and fonts");
+    return nullptr;
+  }
+  if (!path) {
+    SDL_SetError("no image file named (null path)");
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
   if (!rw) return nullptr;
   SurfacePtr loaded(SDL_LoadBMP_RW(rw, 1));  // closes the stream
-  if (!loaded || !SDL_GetVideoSurface()) return nullptr;
+  if (!loaded) return nullptr;
   if (!is_convertible(loaded.get())) {
     SDL_SetError("unsupported pixel format in BMP file");
     return nullptr;
@@ -73,12 +83,6 @@ inline SurfacePtr load_display_image_rw(SDL_RWops* rw) {
   SurfacePtr converted(SDL_DisplayFormat(loaded.get()));
   if (converted) make_opaque_picture(converted.get());
   return converted;
-}
-
-// The same for the BMP file at `path`; null also when it cannot be opened.
-inline SurfacePtr load_display_image(const char* path) {
-  if (!path) return nullptr;
-  return load_display_image_rw(SDL_RWFromFile(path, "rb"));
 }
 
 }  // namespace zk

@@ -20,7 +20,7 @@
 #include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
-#include "ZKSharedSheet.h"
+#include "ZKFrames.h"
 #include "ZKSprite.h"
 #include "ZKSurface.h"
 

@@ -1,0 +1,78 @@
+#include "ZKSheet.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// As SDL_DisplayFormat chooses the memory of what it makes.
+Uint32 display_surface_flags(const SDL_Surface* display) {
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  return (display->flags & SDL_HWSURFACE) && info && info->blit_hw ? SDL_HWSURFACE : 0;
+}
+
+int palette_size(const SDL_PixelFormat* f) {
+  return f->palette && f->palette->colors ? std::clamp(f->palette->ncolors, 0, 256) : 0;
+}
+
+// An SDL_Color's r, g and b as one number, without the fourth byte, which
+// SDL does not keep defined.
+static_assert(sizeof(SDL_Color) == 4, "SDL_Color is r, g, b and one unused byte");
+Uint32 rgb_of(const SDL_Color& c) { return Uint32(c.r) | Uint32(c.g) << 8 | Uint32(c.b) << 16; }
+
+}  // namespace
+
+ZKSheet::Format ZKSheet::Format::of_display() {
+  Format d;
+  const SDL_Surface* display = SDL_GetVideoSurface();
+  if (!display || !display->format) return d;
+  const SDL_PixelFormat* f = display->format;
+  d.display = display;
+  d.flags = display_surface_flags(display);
+  d.bits = f->BitsPerPixel;
+  d.rmask = f->Rmask;
+  d.gmask = f->Gmask;
+  d.bmask = f->Bmask;
+  d.amask = f->Amask;
+  d.colours.resize(static_cast<size_t>(palette_size(f)));
+  for (size_t i = 0; i < d.colours.size(); ++i) d.colours[i] = rgb_of(f->palette->colors[i]);
+  return d;
+}
+
+bool ZKSheet::Format::is_display() const {
+  const SDL_Surface* d = SDL_GetVideoSurface();
+  if (!d || !d->format) return false;
+  const SDL_PixelFormat* f = d->format;
+  if (display != d || flags != display_surface_flags(d) || bits != f->BitsPerPixel ||
+      rmask != f->Rmask || gmask != f->Gmask || bmask != f->Bmask || amask != f->Amask ||
+      colours.size() != static_cast<size_t>(palette_size(f)))
+    return false;
+  for (size_t i = 0; i < colours.size(); ++i)
+    if (colours[i] != rgb_of(f->palette->colors[i])) return false;
+  return true;
+}
+
+ZKSheet::ZKSheet(zk::SurfacePtr surface)
+    : surface_(std::move(surface)), format_(Format::of_display()) {}
+
+ZKSheet::~ZKSheet() = default;
+
+std::shared_ptr<ZKSheet> ZKSheet::load(const char* image_file) {
+  zk::SurfacePtr surface = zk::load_display_image(image_file);
+  if (!surface) return nullptr;
+  return std::shared_ptr<ZKSheet>(new ZKSheet(std::move(surface)));
+}
+
+std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKSheet>& sheet) {
+  if (!sheet || sheet->format_.is_display()) return sheet;
+  std::shared_ptr<ZKSheet> converted = sheet->converted_.lock();
+  if (converted && converted->format_.is_display()) return converted;
+  if (!SDL_GetVideoSurface()) return nullptr;
+  // Converted as SDL converts a loaded image, and made an opaque picture.
+  zk::SurfacePtr surface(SDL_DisplayFormat(sheet->surface_.get()));
+  if (!surface) return nullptr;
+  zk::make_opaque_picture(surface.get());
+  converted.reset(new ZKSheet(std::move(surface)));
+  sheet->converted_ = converted;
+  return converted;
+}

@@ -1,0 +1,57 @@
+// ZKSheet: one BMP image read once and converted to the display format, for
+// any number of sprites to share (ZKSprite's handle constructor). Whatever a
+// sheet holds is freed with the last handle or sprite that uses it.
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "ZKSurface.h"
+
+namespace zk {
+class FrameSet;
+}
+
+class ZKSheet {
+ public:
+  // Reads the BMP file and converts it to the display surface's format, as a
+  // sprite's file constructor does. Null when that fails; SDL_GetError() says why.
+  static std::shared_ptr<ZKSheet> load(const char* image_file);
+  ZKSheet(const ZKSheet&) = delete;
+  ZKSheet& operator=(const ZKSheet&) = delete;
+  ~ZKSheet();
+
+  // The image's size in pixels.
+  int width() const { return surface_->w; }
+  int height() const { return surface_->h; }
+
+ private:
+  friend class ZKSprite;
+  friend class zk::FrameSet;
+
+  // What SDL_DisplayFormat's result depends on: the display surface (a new
+  // video mode gets new frames even where the format looks the same),
+  // whether it makes hardware surfaces, and the pixel format with its palette.
+  struct Format {
+    const SDL_Surface* display = nullptr;
+    Uint32 flags = 0;  // SDL_HWSURFACE or 0
+    Uint8 bits = 0;
+    Uint32 rmask = 0, gmask = 0, bmask = 0, amask = 0;
+    std::vector<Uint32> colours;  // palette entries' r, g, b (8 bpp), else empty
+    static Format of_display();
+    bool is_display() const;  // equal to of_display(), without making one
+  };
+
+  explicit ZKSheet(zk::SurfacePtr surface);
+  // `sheet` when it is in the display's current format, else its conversion
+  // to that format, made once and shared while it lives; null when it cannot
+  // be made or no video mode is set.
+  static std::shared_ptr<ZKSheet> in_display_format(const std::shared_ptr<ZKSheet>& sheet);
+
+  zk::SurfacePtr surface_;  // the whole image in format_; never keyed
+  Format format_;           // the display's when the image was converted
+  std::weak_ptr<ZKSheet> converted_;  // the latest conversion to another format
+  // The frame table: the live frame sets cut from this sheet (see ZKFrames.h).
+  std::vector<std::weak_ptr<zk::FrameSet>> frame_sets_;
+};
