@@ -26,6 +26,7 @@
 
 #include "FrameSurface.h"
 #include "ZKFont.h"
+#include "ZKSheet.h"
 #include "ZKSprite.h"
 
 namespace {
@@ -218,49 +219,23 @@ void BM_nested_animation(benchmark::State& state) {
 // --- Sprites of one sheet -------------------------------------------------
 // The glyph sheet is a 256 x 256 image of 16 x 16 frames of 16 x 16 pixels.
 // A sprite is made as the game makes its sprites (made, keyed black) and
-// drawn once, which cuts its frames if that is still to do.
+// drawn once, which cuts its frame if no sprite of the sheet did yet.
 constexpr const char* kSheet = "vera.bmp";
 
-std::unique_ptr<ZKSprite> sheet_sprite() {
-  auto s = std::make_unique<ZKSprite>(kSheet, 16, 16);
+std::unique_ptr<ZKSprite> sheet_sprite(const std::shared_ptr<ZKSheet>& sheet) {
+  auto s = std::make_unique<ZKSprite>(sheet, 16, 16);
   s->set_transparent_colour(0, 0, 0);
   s->draw();
   return s;
 }
 
-// A private copy of the sheet file (another inode), which no other sprite
-// shares, for the rows that time a first sprite; removed at exit.
-std::string g_first_sheet;
-void remove_first_sheet() {
-  if (!g_first_sheet.empty()) std::remove(g_first_sheet.c_str());
-}
-bool make_first_sheet() {
-  char path[] = "/tmp/volamo-bench-sheet-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return false;
-  g_first_sheet = path;
-  std::atexit(remove_first_sheet);
-  FILE* in = std::fopen(kSheet, "rb");
-  FILE* out = fdopen(fd, "wb");
-  bool ok = in && out;
-  char buffer[65536];
-  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-    ok = std::fwrite(buffer, 1, n, out) == n;
-  if (in) std::fclose(in);
-  if (out) std::fclose(out);
-  else close(fd);
-  return ok;
-}
-
-// The first sprite of the sheet: nothing of it is loaded before, everything
-// is freed after (untimed). Its frames are cut as they are first needed, so
-// this is the load and the cut of the frame it draws; the _all_frames row
-// also has every frame cut (each shown and read once).
+// The first sprite of the sheet: the sheet loaded, the sprite made and its
+// frame cut; everything freed after (untimed). The _all_frames row also has
+// every frame cut (each shown and read once).
 void first_sprite(benchmark::State& state, bool all_frames) {
   for (auto _ : state) {
-    auto s = std::make_unique<ZKSprite>(g_first_sheet.c_str(), 16, 16);
-    s->set_transparent_colour(0, 0, 0);
-    s->draw();
+    std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+    auto s = sheet_sprite(sheet);
     if (s->get_frame_count() != 256) {
       state.SkipWithError("cannot cut the glyph sheet");
       break;
@@ -273,6 +248,7 @@ void first_sprite(benchmark::State& state, bool all_frames) {
     }
     state.PauseTiming();
     s.reset();
+    sheet.reset();
     state.ResumeTiming();
   }
 }
@@ -283,7 +259,7 @@ void BM_sheet_first_sprite_all_frames(benchmark::State& state) { first_sprite(st
 // are not timed).
 void BM_sheet_load_bmp_display_format(benchmark::State& state) {
   for (auto _ : state) {
-    zk::SurfacePtr loaded(SDL_LoadBMP(g_first_sheet.c_str()));
+    zk::SurfacePtr loaded(SDL_LoadBMP(kSheet));
     zk::SurfacePtr converted(loaded ? SDL_DisplayFormat(loaded.get()) : nullptr);
     if (!converted) {
       state.SkipWithError("cannot load the glyph sheet");
@@ -297,13 +273,15 @@ void BM_sheet_load_bmp_display_format(benchmark::State& state) {
   }
 }
 
-// 100 further sprites while one of the same sheet lives (freed untimed).
+// 100 further sprites of the loaded sheet while one of them lives (freed
+// untimed).
 void BM_sheet_further_sprites(benchmark::State& state) {
-  auto first = sheet_sprite();
+  const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+  auto first = sheet_sprite(sheet);
   std::vector<std::unique_ptr<ZKSprite>> more;
   more.reserve(100);
   for (auto _ : state) {
-    for (int i = 0; i < 100; ++i) more.push_back(sheet_sprite());
+    for (int i = 0; i < 100; ++i) more.push_back(sheet_sprite(sheet));
     state.PauseTiming();
     more.clear();
     state.ResumeTiming();
@@ -314,8 +292,9 @@ void BM_sheet_further_sprites(benchmark::State& state) {
 // own, with a move timer as the crowd of balls has.
 void BM_sheet_update(benchmark::State& state) {
   auto& crowd_of_sheet = scene->sheet_crowd;
+  const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
   for (size_t i = crowd_of_sheet.size(); i < 10000; ++i) {
-    auto s = std::make_unique<ZKSprite>(kSheet, 16, 16);
+    auto s = std::make_unique<ZKSprite>(sheet, 16, 16);
     s->set_transparent_colour(0, 0, 0);
     const int k = static_cast<int>(i);
     s->set_currentFrame(static_cast<unsigned int>(k % 256));
@@ -489,24 +468,24 @@ long resident_bytes() {
 long heap_bytes() { return static_cast<long>(mallinfo2().uordblks); }
 
 int run_sheet_memory() {
-  // One sprite made and dropped first, so that what SDL and the engine set
-  // up once per process (blit tables, the registries' tables) is not
-  // counted as left behind.
-  sheet_sprite().reset();
+  // One sheet and sprite made and dropped first, so that what SDL sets up
+  // once per process (blit tables) is not counted as left behind.
+  sheet_sprite(ZKSheet::load(kSheet)).reset();
   malloc_trim(0);
   const long rss0 = resident_bytes(), heap0 = heap_bytes();
   long rss1 = 0, heap1 = 0, rss2 = 0, heap2 = 0;
   {
     std::vector<std::unique_ptr<ZKSprite>> sprites;
     sprites.reserve(kFurther + 1);  // the table's own growth is not the sprites'
-    sprites.push_back(sheet_sprite());
+    std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+    sprites.push_back(sheet_sprite(sheet));
     if (sprites[0]->get_frame_count() != 256) {
       std::fprintf(stderr, "engine_bench: cannot cut the glyph sheet\n");
       return 1;
     }
     rss1 = resident_bytes();
     heap1 = heap_bytes();
-    for (size_t i = 0; i < kFurther; ++i) sprites.push_back(sheet_sprite());
+    for (size_t i = 0; i < kFurther; ++i) sprites.push_back(sheet_sprite(sheet));
     rss2 = resident_bytes();
     heap2 = heap_bytes();
   }
@@ -589,8 +568,7 @@ int main(int argc, char** argv) {
     s.ball = game_sprite("ball.bmp");
     s.bat_floor = bench::make_frame_surface("bat.bmp");
     s.ball_floor = bench::make_frame_surface("ball.bmp");
-    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor ||
-        !make_first_sheet()) {
+    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor) {
       std::fprintf(stderr, "engine_bench: cannot load the assets\n");
       status = 1;
     } else {

@@ -15,10 +15,14 @@ int palette_size(const SDL_PixelFormat* f) {
   return f->palette && f->palette->colors ? std::clamp(f->palette->ncolors, 0, 256) : 0;
 }
 
-// An SDL_Color's r, g and b as one number, without the fourth byte, which
-// SDL does not keep defined.
+// An SDL_Color's r, g and b as one number: its four bytes in memory order,
+// the unused one (which SDL does not keep defined) cleared.
 static_assert(sizeof(SDL_Color) == 4, "SDL_Color is r, g, b and one unused byte");
-Uint32 rgb_of(const SDL_Color& c) { return Uint32(c.r) | Uint32(c.g) << 8 | Uint32(c.b) << 16; }
+Uint32 rgb_of(const SDL_Color& c) {
+  Uint32 v;
+  std::memcpy(&v, &c, sizeof v);
+  return v & (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0x00FFFFFFu : 0xFFFFFF00u);
+}
 
 }  // namespace
 
@@ -47,9 +51,11 @@ bool ZKSheet::Format::is_display() const {
       rmask != f->Rmask || gmask != f->Gmask || bmask != f->Bmask || amask != f->Amask ||
       colours.size() != static_cast<size_t>(palette_size(f)))
     return false;
-  for (size_t i = 0; i < colours.size(); ++i)
-    if (colours[i] != rgb_of(f->palette->colors[i])) return false;
-  return true;
+  // One pass without early exit, which the compiler does several entries
+  // at a time: every further sprite of a sheet at 8 bpp asks this.
+  Uint32 differ = 0;
+  for (size_t i = 0; i < colours.size(); ++i) differ |= colours[i] ^ rgb_of(f->palette->colors[i]);
+  return differ == 0;
 }
 
 ZKSheet::ZKSheet(zk::SurfacePtr surface)

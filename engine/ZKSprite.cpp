@@ -223,7 +223,7 @@ SDL_Surface* ZKSprite::shown_surface() const {
     frames = zk::FrameSet::of(sheet, {cut_columns, cut_rows, frame_width, frame_height}, key_state());
     current_surface = nullptr;
   }
-  if (!current_surface) current_surface = frames->frame(surface_index);
+  if (!current_surface && frames) current_surface = frames->frame(surface_index);
   return current_surface;
 }
 

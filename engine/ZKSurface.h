@@ -27,20 +27,23 @@ inline void make_opaque_picture(SDL_Surface* s) {
   const bool spare_bits = (f->BytesPerPixel == 2 && (used & 0xFFFFu) != 0xFFFFu) ||
                           (f->BytesPerPixel == 4 && used != 0xFFFFFFFFu);
   if (!spare_bits || SDL_LockSurface(s) != 0) return;
+  // Row by row, one width at a time, so that the compiler can do many
+  // pixels at once: a first sprite pays this for its whole sheet.
   for (int y = 0; y < s->h; ++y) {
     Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
-    for (int x = 0; x < s->w; ++x) {
-      Uint8* p = row + x * f->BytesPerPixel;
-      if (f->BytesPerPixel == 2) {
+    if (f->BytesPerPixel == 2) {
+      for (int x = 0; x < s->w; ++x) {
         Uint16 v;
-        std::memcpy(&v, p, 2);
+        std::memcpy(&v, row + 2 * x, 2);
         v = static_cast<Uint16>(v & used);
-        std::memcpy(p, &v, 2);
-      } else {
+        std::memcpy(row + 2 * x, &v, 2);
+      }
+    } else {
+      for (int x = 0; x < s->w; ++x) {
         Uint32 v;
-        std::memcpy(&v, p, 4);
+        std::memcpy(&v, row + 4 * x, 4);
         v &= used;
-        std::memcpy(p, &v, 4);
+        std::memcpy(row + 4 * x, &v, 4);
       }
     }
   }
