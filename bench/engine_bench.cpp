@@ -288,20 +288,29 @@ void BM_sheet_further_sprites(benchmark::State& state) {
   }
 }
 
-// Sprites of the sheet spread over the screen, each showing a frame of its
-// own, with a move timer as the crowd of balls has.
-void BM_sheet_update(benchmark::State& state) {
+// At least `n` sprites of the sheet spread over the screen, with a move timer
+// as the crowd of balls has. Sprite k shows frame 32 + k % 100, so that the
+// first 100 and all 10,000 draw the same mix of frames: glyphs differ in
+// how many pixels they blit, and frames 0 to 99 alone (the control codes'
+// cells among them) would draw less than all 256.
+std::vector<std::unique_ptr<ZKSprite>>& sheet_crowd(size_t n, unsigned int move_ms = kBallStepMs) {
   auto& crowd_of_sheet = scene->sheet_crowd;
   const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
-  for (size_t i = crowd_of_sheet.size(); i < 10000; ++i) {
+  for (size_t i = crowd_of_sheet.size(); i < n; ++i) {
     auto s = std::make_unique<ZKSprite>(sheet, 16, 16);
     s->set_transparent_colour(0, 0, 0);
     const int k = static_cast<int>(i);
-    s->set_currentFrame(static_cast<unsigned int>(k % 256));
+    s->set_currentFrame(static_cast<unsigned int>(32 + k % 100));
     s->set_world_position((k * 37) % (320 - 16), (k * 53 + k / 304) % (240 - 16));
-    s->set_auto_move(kBallStepMs);
+    s->set_auto_move(move_ms);
+    s->draw();  // finds its frames, as a sprite's first pass does
     crowd_of_sheet.push_back(std::move(s));
   }
+  return crowd_of_sheet;
+}
+
+void BM_sheet_update(benchmark::State& state) {
+  auto& crowd_of_sheet = sheet_crowd(10000);
   const size_t n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     for (size_t i = 0; i < n; ++i) crowd_of_sheet[i]->update_everything();
@@ -412,15 +421,17 @@ class TsvReporter : public benchmark::BenchmarkReporter {
 // under `valgrind --tool=callgrind --toggle-collect=volamo_counted_region`
 // and divide the instructions by. Instruction counts repeat from run to run
 // and do not depend on caches, so they tell extra work from memory stalls.
-// NAME is lock_floor, pp_collision/hit, pp_collision/corner_miss or
-// update_everything/N. The crowd's move timer is then one that never falls
-// due (every call reads the clock all the same), since under valgrind a
-// 10,000-sprite round lasts longer than 20 ms and would move every sprite.
+// NAME is lock_floor, pp_collision/hit, pp_collision/corner_miss,
+// update_everything/N or sheet_update/N. The crowd's move timer is then one
+// that never falls due (every call reads the clock all the same), since
+// under valgrind a 10,000-sprite round lasts longer than 20 ms and would
+// move every sprite.
 
 struct Counted {
   enum Kind { kLockFloor, kPixelTest, kUpdate } kind;
   size_t sprites;  // for kUpdate
   long calls;
+  std::vector<std::unique_ptr<ZKSprite>>* crowd;  // for kUpdate
 };
 
 }  // namespace
@@ -430,7 +441,6 @@ extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c
   SDL_Surface* b = scene->ball_floor.get();
   const ZKSprite* bat = scene->bat.get();
   const ZKSprite* ball = scene->ball.get();
-  auto& sprites = scene->crowd;
   for (long i = 0; i < c->calls; ++i) {
     switch (c->kind) {
       case Counted::kLockFloor:
@@ -440,7 +450,7 @@ extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c
         benchmark::DoNotOptimize(bat->pp_collision(ball));
         break;
       case Counted::kUpdate:
-        for (size_t k = 0; k < c->sprites; ++k) sprites[k]->update_everything();
+        for (size_t k = 0; k < c->sprites; ++k) (*c->crowd)[k]->update_everything();
         break;
     }
   }
@@ -501,7 +511,7 @@ int run_sheet_memory() {
 }
 
 int run_counted(const std::string& name) {
-  Counted c{Counted::kLockFloor, 0, 1000};
+  Counted c{Counted::kLockFloor, 0, 1000, nullptr};
   bool boxes = false, pixels = false;
   if (name == "lock_floor") {
     c.kind = Counted::kLockFloor;
@@ -512,14 +522,15 @@ int run_counted(const std::string& name) {
       std::fprintf(stderr, "engine_bench: the placement does not give the answer it stands for\n");
       return 1;
     }
-  } else if (name.rfind("update_everything/", 0) == 0) {
+  } else if (name.rfind("update_everything/", 0) == 0 || name.rfind("sheet_update/", 0) == 0) {
+    const bool of_sheet = name[0] == 's';
     c.kind = Counted::kUpdate;
-    c.sprites = static_cast<size_t>(std::atol(name.c_str() + 18));
+    c.sprites = static_cast<size_t>(std::atol(name.c_str() + name.find('/') + 1));
     if (c.sprites < 1 || c.sprites > 10000) {
       std::fprintf(stderr, "engine_bench: 1 to 10000 sprites\n");
       return 2;
     }
-    crowd(c.sprites, 0xFFFFFFFFu);
+    c.crowd = of_sheet ? &sheet_crowd(c.sprites, 0xFFFFFFFFu) : &crowd(c.sprites, 0xFFFFFFFFu);
     c.calls = std::max(1L, 20000L / static_cast<long>(c.sprites));  // rounds
   } else {
     std::fprintf(stderr, "engine_bench: nothing to count called %s\n", name.c_str());
