@@ -10,10 +10,8 @@
 // A sprite reads the display surface (SDL_GetVideoSurface) for its pixel
 // format and as its default target, so create it after the video mode is set.
 //
-// Sprites made from one ZKSheet handle share its image and, for the same
-// grid, display format and colour key, its cut frames; nothing shared ever
-// changes, so no sprite sees another's key, frame, grid or position. A file
-// constructor reads its own sheet. Frames are cut when first drawn or tested.
+// Sprites of one ZKSheet handle share its image and, for the same grid,
+// display format and key, its frames (docs/engine.md, Sprites of one sheet).
 //
 // Not thread-safe: sprites, and what they share, are used from one thread.
 #pragma once
@@ -32,10 +30,8 @@ struct SpriteAccess;
 
 class ZKSprite {
  public:
-  // A sheet with `columns` frames side by side in one row. A sheet that
-  // cannot be loaded, or whose frames would be empty, leaves a sprite with no
-  // frames: it is never drawn and collides with nothing (see is_loaded).
-  // A `columns` or `rows` of 0 counts as 1.
+  // The file's sheet with `columns` frames side by side (0 counts as 1); a
+  // sheet that cannot be loaded or cut leaves a sprite with no frames.
   ZKSprite(const char* image_file, unsigned int columns);
   // A sheet cut into a grid of `columns` x `rows` frames, numbered row by row.
   ZKSprite(const char* image_file, unsigned int columns, unsigned int rows);
@@ -128,17 +124,14 @@ class ZKSprite {
   // collapses to its first frame) and shows its first frame. The stack is
   // not touched.
   void set_animation_subset(unsigned int from_frame, unsigned int to_frame);
-  // Starts an animation over the current range: `loops` passes, or endless
-  // when `loops` is 0, one frame step every time more than `ms` have passed.
-  // An endless animation replaces the whole stack; a finite one is pushed on
-  // top of the running one and returns to it when it ends.
+  // Starts an animation over the current range, a step whenever more than
+  // `ms` have passed: endless when `loops` is 0 (it replaces the stack), else
+  // `loops` passes pushed over the running animation, which resumes after.
   void set_auto_animate(unsigned int ms, unsigned int loops);
   void set_auto_animate(unsigned int ms);  // endless
-  // One animation step. A finite animation that has run out with no record
-  // below it to return to stops: it keeps showing its range's last frame and
-  // its interval becomes 0. A non-looping animation with no passes left
-  // (such as the idle state after construction) steps to its range's last
-  // frame and stays there; the pass count never wraps around.
+  // One animation step. A finite animation with no record below to return to,
+  // and a non-looping one with no passes left (the idle state), stop on the
+  // range's last frame with interval 0.
   void animate();
   void auto_animate();
   // Plays frames from_frame..to_frame `loops` times (0 counts as 1), then
@@ -162,12 +155,9 @@ class ZKSprite {
   unsigned int get_accelerate_interval() const { return accelerate_interval; }
 
   // --- Collision tests ---------------------------------------------------
-  // Boxes are built from each sprite's truncated world position (get_x,
-  // get_y) and frame size, in signed arithmetic, the same way for both
-  // sprites, so every test answers the same for a pair asked either way
-  // round. An invisible or frameless sprite collides with nothing.
-  //
-  // The boxes overlap or touch.
+  // Boxes come from the truncated world position (get_x, get_y) and the frame
+  // size, so each answer is the same either way round; an invisible or
+  // frameless sprite collides with nothing. The boxes overlap or touch:
   bool bb_collision(const ZKSprite* other) const;
   // The boxes shrunk on each side by a tenth of the size (rounded down)
   // overlap or touch.
