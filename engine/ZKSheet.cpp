@@ -5,12 +5,6 @@
 
 namespace {
 
-// As SDL_DisplayFormat chooses the memory of what it makes.
-Uint32 display_surface_flags(const SDL_Surface* display) {
-  const SDL_VideoInfo* info = SDL_GetVideoInfo();
-  return (display->flags & SDL_HWSURFACE) && info && info->blit_hw ? SDL_HWSURFACE : 0;
-}
-
 int palette_size(const SDL_PixelFormat* f) {
   return f->palette && f->palette->colors ? std::clamp(f->palette->ncolors, 0, 256) : 0;
 }
@@ -32,7 +26,6 @@ ZKSheet::Format ZKSheet::Format::of_display() {
   if (!display || !display->format) return d;
   const SDL_PixelFormat* f = display->format;
   d.display = display;
-  d.flags = display_surface_flags(display);
   d.bits = f->BitsPerPixel;
   d.rmask = f->Rmask;
   d.gmask = f->Gmask;
@@ -47,8 +40,8 @@ bool ZKSheet::Format::is_display() const {
   const SDL_Surface* d = SDL_GetVideoSurface();
   if (!d || !d->format) return false;
   const SDL_PixelFormat* f = d->format;
-  if (display != d || flags != display_surface_flags(d) || bits != f->BitsPerPixel ||
-      rmask != f->Rmask || gmask != f->Gmask || bmask != f->Bmask || amask != f->Amask ||
+  if (display != d || bits != f->BitsPerPixel || rmask != f->Rmask || gmask != f->Gmask ||
+      bmask != f->Bmask || amask != f->Amask ||
       colours.size() != static_cast<size_t>(palette_size(f)))
     return false;
   // One pass without early exit, which the compiler does several entries

@@ -31,11 +31,10 @@ class ZKSheet {
   friend class zk::FrameSet;
 
   // What SDL_DisplayFormat's result depends on: the display surface (a new
-  // video mode gets new frames even where the format looks the same),
-  // whether it makes hardware surfaces, and the pixel format with its palette.
+  // video mode gets new frames even where the format looks the same) and its
+  // pixel format, palette included.
   struct Format {
     const SDL_Surface* display = nullptr;
-    Uint32 flags = 0;  // SDL_HWSURFACE or 0
     Uint8 bits = 0;
     Uint32 rmask = 0, gmask = 0, bmask = 0, amask = 0;
     std::vector<Uint32> colours;  // palette entries' r, g, b (8 bpp), else empty
