@@ -174,29 +174,25 @@ END {
     }
     row(C[k] (C[k] ~ /update/ ? " /sprite" : ""), cells)
   }
-  cells = ""
-  worst_count = 0
-  for (i = 1; i <= nd; ++i) {
-    q = ratio(num(v["count", "classic", D[i], "update_everything/10000"]), num(v["count", "classic", D[i], "update_everything/100"]))
-    if (q > worst_count) worst_count = q
-    cells = cells cell(sprintf("%.3fx", q))
+  # Instructions per sprite, 10,000 vs 100 sprites: balls, then one sheet's.
+  split("update_everything sheet_update", U, " ")
+  for (u = 1; u <= 2; ++u) {
+    cells = ""
+    worst_count_of[u] = 0
+    for (i = 1; i <= nd; ++i) {
+      q = ratio(num(v["count", "classic", D[i], U[u] "/10000"]), num(v["count", "classic", D[i], U[u] "/100"]))
+      if (q > worst_count_of[u]) worst_count_of[u] = q
+      cells = cells cell(sprintf("%.3fx", q))
+    }
+    row(U[u] " 10000 vs 100", cells)
   }
-  row("update_everything 10000 vs 100", cells)
-  cells = ""
-  worst_sheet_count = 0
-  for (i = 1; i <= nd; ++i) {
-    q = ratio(num(v["count", "classic", D[i], "sheet_update/10000"]), num(v["count", "classic", D[i], "sheet_update/100"]))
-    if (q > worst_sheet_count) worst_sheet_count = q
-    cells = cells cell(sprintf("%.3fx", q))
-  }
-  row("sheet_update 10000 vs 100", cells)
   worst_pp_count = 0
   for (i = 1; i <= nd; ++i)
     for (k = 2; k <= 3; ++k) {
       q = ratio(num(v["count", "classic", D[i], C[k]]), num(v["count", "classic", D[i], "lock_floor"]))
       if (q > worst_pp_count) worst_pp_count = q
     }
-  info[++infos] = sprintf("instructions: pp_collision at most %.3fx lock_floor, update_everything per sprite 10,000 vs 100 at most %.3fx (of one sheet %.3fx)", worst_pp_count, worst_count, worst_sheet_count)
+  info[++infos] = sprintf("instructions: pp_collision at most %.3fx lock_floor, update_everything per sprite 10,000 vs 100 at most %.3fx (of one sheet %.3fx)", worst_pp_count, worst_count_of[1], worst_count_of[2])
 
   rule()
   row("whole pass (classic), instructions", "")
