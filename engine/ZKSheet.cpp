@@ -64,14 +64,17 @@ std::shared_ptr<ZKSheet> ZKSheet::load(const char* image_file) {
 
 std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKSheet>& sheet) {
   if (!sheet || sheet->format_.is_display()) return sheet;
-  std::shared_ptr<ZKSheet> converted = sheet->converted_.lock();
+  const std::shared_ptr<ZKSheet>& loaded = sheet->origin_ ? sheet->origin_ : sheet;
+  if (loaded->format_.is_display()) return loaded;
+  std::shared_ptr<ZKSheet> converted = loaded->converted_.lock();
   if (converted && converted->format_.is_display()) return converted;
   if (!SDL_GetVideoSurface()) return nullptr;
   // Converted as SDL converts a loaded image, and made an opaque picture.
-  zk::SurfacePtr surface(SDL_DisplayFormat(sheet->surface_.get()));
+  zk::SurfacePtr surface(SDL_DisplayFormat(loaded->surface_.get()));
   if (!surface) return nullptr;
   zk::make_opaque_picture(surface.get());
   converted.reset(new ZKSheet(std::move(surface)));
-  sheet->converted_ = converted;
+  converted->origin_ = loaded;
+  loaded->converted_ = converted;
   return converted;
 }

@@ -43,14 +43,18 @@ class ZKSheet {
   };
 
   explicit ZKSheet(zk::SurfacePtr surface);
-  // `sheet` when it is in the display's current format, else its conversion
-  // to that format, made once and shared while it lives; null when it cannot
-  // be made or no video mode is set.
+  // The loaded sheet `sheet` is, or was converted from, when that is in the
+  // display's current format, else its conversion to that format, made once
+  // and shared while it lives; null when it cannot be made.
   static std::shared_ptr<ZKSheet> in_display_format(const std::shared_ptr<ZKSheet>& sheet);
 
   zk::SurfacePtr surface_;  // the whole image in format_; never keyed
   Format format_;           // the display's when the image was converted
-  std::weak_ptr<ZKSheet> converted_;  // the latest conversion to another format
+  // A conversion keeps the loaded sheet it was made from, and every later
+  // conversion starts from that one, so a mode changed back to the first
+  // finds its image again, not a copy converted twice.
+  std::shared_ptr<ZKSheet> origin_;   // null for a loaded sheet
+  std::weak_ptr<ZKSheet> converted_;  // of a loaded sheet: its latest conversion
   // The frame table: the live frame sets cut from this sheet (see ZKFrames.h).
   std::vector<std::weak_ptr<zk::FrameSet>> frame_sets_;
 };

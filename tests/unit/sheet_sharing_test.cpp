@@ -117,7 +117,6 @@ class Lab {
   }
   void clear() { pairs_.clear(); }
 
- private:
   // The sprite's state, each frame's pixels as drawn on a backdrop, and at
   // each pixel whether a solid dot collides with it (each sprite reading its
   // own key) and its raw value. The shown frame is restored afterwards.
@@ -150,6 +149,8 @@ class Lab {
     return out;
   }
   // pp_collision of a with b, b's corner at each offset around a's.
+
+ private:
   static std::vector<bool> meet(ZKSprite& a, ZKSprite& b) {
     std::vector<bool> out;
     const float bx = b.world_x, by = b.world_y;
@@ -353,8 +354,18 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          // old one's address and format, the handle's own image may serve
          // again: a conversion would give the same pixels.)
          ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp, 0));
-         lab.make(h, 2, 2);
+         Pair& c = lab.make(h, 2, 2);
          lab.check("a third sprite back at the first depth");
+         // Re-cut there, the first sprite is cut from the image as loaded
+         // again, not from one converted there and back.
+         for (Pair* p : {&a, &c})
+           p->both([](ZKSprite& s) {
+             s.create_frames(2, 2);
+             s.set_transparent_colour(255, 0, 255);
+             s.set_currentFrame(0);
+           });
+         EXPECT_EQ(lab.look(*a.shared), lab.look(*c.shared));
+         lab.check("the first one re-cut back at the first depth");
        }},
   };
   for (const Case& c : cases) {
