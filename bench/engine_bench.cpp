@@ -143,16 +143,20 @@ void BM_lock_floor(benchmark::State& state) {
 
 // --- Scaling ---------------------------------------------------------------
 
-// At least `n` balls spread over the whole screen (none clipped), each with
-// a move timer of `move_ms` and no velocity, so every call reads the clock
-// and draws a whole sprite but nothing drifts between runs. The timed runs
+// At least `n` balls of one loaded sheet, as a game makes many sprites of
+// one image, spread over the whole screen (none clipped), each with a move
+// timer of `move_ms` and no velocity, so every call reads the clock and
+// draws a whole sprite but nothing drifts between runs. The timed runs
 // make all 10,000 at once, so that the first 100 are the same objects
 // whichever count runs first.
 constexpr unsigned int kBallStepMs = 20;
 std::vector<std::unique_ptr<ZKSprite>>& crowd(size_t n, unsigned int move_ms = kBallStepMs) {
   std::vector<std::unique_ptr<ZKSprite>>& sprites = scene->crowd;
+  const std::shared_ptr<ZKSheet> ball = ZKSheet::load("ball.bmp");  // shared by the crowd
   for (size_t i = sprites.size(); i < n; ++i) {
-    auto s = game_sprite("ball.bmp");
+    auto s = std::make_unique<ZKSprite>(ball, 1, 1);
+    s->set_transparent_colour(0, 0, 0);
+    s->draw();
     const int k = static_cast<int>(i);
     s->set_world_position((k * 37) % (320 - 10), (k * 53 + k / 310) % (240 - 10));
     s->set_auto_move(move_ms);
@@ -273,15 +277,18 @@ void BM_sheet_load_bmp_display_format(benchmark::State& state) {
   }
 }
 
-// 100 further sprites of the loaded sheet while one of them lives (freed
-// untimed).
+// kFurtherPerRound further sprites of the loaded sheet while one of them
+// lives (freed untimed): enough per round that pausing and resuming the
+// timer, which reads the process's CPU clock by a system call, adds next to
+// nothing to each.
+constexpr int kFurtherPerRound = 1000;
 void BM_sheet_further_sprites(benchmark::State& state) {
   const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
   auto first = sheet_sprite(sheet);
   std::vector<std::unique_ptr<ZKSprite>> more;
-  more.reserve(100);
+  more.reserve(kFurtherPerRound);
   for (auto _ : state) {
-    for (int i = 0; i < 100; ++i) more.push_back(sheet_sprite(sheet));
+    for (int i = 0; i < kFurtherPerRound; ++i) more.push_back(sheet_sprite(sheet));
     state.PauseTiming();
     more.clear();
     state.ResumeTiming();
@@ -357,7 +364,7 @@ std::vector<std::string> register_benchmarks() {
   add("sheet/first_sprite", BM_sheet_first_sprite);
   add("sheet/first_sprite_all_frames", BM_sheet_first_sprite_all_frames);
   add("sheet/load_bmp_display_format", BM_sheet_load_bmp_display_format);
-  add("sheet/further_sprites/100", BM_sheet_further_sprites);
+  add("sheet/further_sprites/" + std::to_string(kFurtherPerRound), BM_sheet_further_sprites);
   for (int n : {100, 10000}) {
     names.push_back("sheet_update/" + std::to_string(n));
     benchmark::RegisterBenchmark("sheet_update", BM_sheet_update)->Arg(n);

@@ -103,12 +103,12 @@ END {
     cells = ""; worst = 0; cells2 = ""; worst2 = 0
     for (i = 1; i <= nd; ++i) {
       f = v["engine", rt, D[i], "sheet/first_sprite"]; l = v["engine", rt, D[i], "sheet/load_bmp_display_format"]
-      m = v["engine", rt, D[i], "sheet/further_sprites/100"]
+      m = v["engine", rt, D[i], "sheet/further_sprites/1000"]
       if (skipped(f) || skipped(l) || skipped(m)) { cells = cells cell("-"); cells2 = cells2 cell("-"); worst = worst2 = 99; continue }
       # The targets are set for 8, 16 and 32 bpp; 24 is shown.
       q = ratio(num(f), num(l)); if (q > worst && D[i] != 24) worst = q
       cells = cells cell(sprintf("%.2fx", q))
-      q = ratio(num(m) / 100, num(f)); if (q > worst2 && D[i] != 24) worst2 = q
+      q = ratio(num(m) / 1000, num(f)); if (q > worst2 && D[i] != 24) worst2 = q
       cells2 = cells2 cell(sprintf("%.4fx", q))
     }
     row("sheet first sprite vs SDL load", cells)

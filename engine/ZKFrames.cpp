@@ -65,12 +65,13 @@ std::shared_ptr<FrameSet> FrameSet::of(const std::shared_ptr<ZKSheet>& sheet, co
                                        KeyState key) {
   if (!sheet) return nullptr;
   std::vector<std::weak_ptr<FrameSet>>& table = sheet->frame_sets_;
-  table.erase(std::remove_if(table.begin(), table.end(), [](const auto& w) { return w.expired(); }),
-              table.end());
   for (const std::weak_ptr<FrameSet>& w : table) {
     std::shared_ptr<FrameSet> set = w.lock();
-    if (set->grid_ == grid && set->key_ == key) return set;
+    if (set && set->grid_ == grid && set->key_ == key) return set;
   }
+  // Sets no sprite holds any more leave the table as a new one joins it.
+  table.erase(std::remove_if(table.begin(), table.end(), [](const auto& w) { return w.expired(); }),
+              table.end());
   auto set = std::make_shared<FrameSet>(sheet, grid, key);
   table.push_back(set);
   return set;

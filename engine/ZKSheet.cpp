@@ -9,15 +9,6 @@ int palette_size(const SDL_PixelFormat* f) {
   return f->palette && f->palette->colors ? std::clamp(f->palette->ncolors, 0, 256) : 0;
 }
 
-// An SDL_Color's r, g and b as one number: its four bytes in memory order,
-// the unused one (which SDL does not keep defined) cleared.
-static_assert(sizeof(SDL_Color) == 4, "SDL_Color is r, g, b and one unused byte");
-Uint32 rgb_of(const SDL_Color& c) {
-  Uint32 v;
-  std::memcpy(&v, &c, sizeof v);
-  return v & (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0x00FFFFFFu : 0xFFFFFF00u);
-}
-
 }  // namespace
 
 ZKSheet::Format ZKSheet::Format::of_display() {
@@ -31,8 +22,8 @@ ZKSheet::Format ZKSheet::Format::of_display() {
   d.gmask = f->Gmask;
   d.bmask = f->Bmask;
   d.amask = f->Amask;
-  d.colours.resize(static_cast<size_t>(palette_size(f)));
-  for (size_t i = 0; i < d.colours.size(); ++i) d.colours[i] = rgb_of(f->palette->colors[i]);
+  d.colours.assign(f->palette ? f->palette->colors : nullptr,
+                   f->palette ? f->palette->colors + palette_size(f) : nullptr);
   return d;
 }
 
@@ -44,11 +35,12 @@ bool ZKSheet::Format::is_display() const {
       bmask != f->Bmask || amask != f->Amask ||
       colours.size() != static_cast<size_t>(palette_size(f)))
     return false;
-  // One pass without early exit, which the compiler does several entries
-  // at a time: every further sprite of a sheet at 8 bpp asks this.
-  Uint32 differ = 0;
-  for (size_t i = 0; i < colours.size(); ++i) differ |= colours[i] ^ rgb_of(f->palette->colors[i]);
-  return differ == 0;
+  // Byte for byte, the unused fourth byte of each entry included (it only
+  // changes when the palette is set): a palette that differs there alone
+  // costs a needless conversion, never a wrong frame. Every further sprite
+  // of a sheet at 8 bpp asks this, and memcmp is quickest.
+  return colours.empty() ||
+         std::memcmp(colours.data(), f->palette->colors, colours.size() * sizeof(SDL_Color)) == 0;
 }
 
 ZKSheet::ZKSheet(zk::SurfacePtr surface)

@@ -37,7 +37,7 @@ class ZKSheet {
     const SDL_Surface* display = nullptr;
     Uint8 bits = 0;
     Uint32 rmask = 0, gmask = 0, bmask = 0, amask = 0;
-    std::vector<Uint32> colours;  // palette entries' r, g, b (8 bpp), else empty
+    std::vector<SDL_Color> colours;  // the palette (8 bpp), else empty
     static Format of_display();
     bool is_display() const;  // equal to of_display(), without making one
   };
