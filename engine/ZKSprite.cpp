@@ -196,9 +196,11 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
     return;
   // Frames are in the display's current format: after a video mode change
   // they are cut from the sheet converted to it.
-  std::shared_ptr<ZKSheet> source = ZKSheet::in_display_format(sheet);
-  if (!source) return;
-  sheet = std::move(source);
+  if (!sheet->format_.is_display()) {
+    std::shared_ptr<ZKSheet> source = ZKSheet::in_display_format(sheet);
+    if (!source) return;
+    sheet = std::move(source);
+  }
   cut_columns = columns;
   cut_rows = rows;
   frame_count = static_cast<unsigned int>(cells);
