@@ -30,8 +30,9 @@ SurfacePtr blank_like(const SDL_Surface* like, int w, int h) {
 SurfacePtr cut_frame(SDL_Surface* source, const Grid& grid, size_t k, KeyState key) {
   SurfacePtr frame = blank_like(source, grid.frame_width, grid.frame_height);
   if (!frame) return nullptr;
-  const long long x0 = static_cast<long long>(grid.frame_width) * static_cast<long long>(k % grid.columns);
-  const long long y0 = static_cast<long long>(grid.frame_height) * static_cast<long long>(k / grid.columns);
+  const long long column = static_cast<long long>(k % grid.columns);
+  const long long row = static_cast<long long>(k / grid.columns);
+  const long long x0 = grid.frame_width * column, y0 = grid.frame_height * row;
   const long long w = std::min<long long>(grid.frame_width, std::max(0LL, source->w - x0));
   const long long h = std::min<long long>(grid.frame_height, std::max(0LL, source->h - y0));
   if (w < grid.frame_width || h < grid.frame_height)

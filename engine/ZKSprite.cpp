@@ -222,7 +222,8 @@ zk::KeyState ZKSprite::key_state() const { return {keyed, colour_key}; }
 SDL_Surface* ZKSprite::shown_surface() const {
   if (!frame_count) return nullptr;
   if (!frames) {
-    frames = zk::FrameSet::of(sheet, {cut_columns, cut_rows, frame_width, frame_height}, key_state());
+    frames =
+        zk::FrameSet::of(sheet, {cut_columns, cut_rows, frame_width, frame_height}, key_state());
     current_surface = nullptr;
   }
   if (!current_surface && frames) current_surface = frames->frame(surface_index);

@@ -23,7 +23,8 @@ TEST(NoVideoMode, SpritesSheetsAndFontsSayWhyTheyHaveNoImage) {
     std::function<bool(const char*)> loads;
   } makers[] = {
       {"ZKSprite(file, columns)", [](const char* f) { return ZKSprite(f, 2).is_loaded(); }},
-      {"ZKSprite(file, columns, rows)", [](const char* f) { return ZKSprite(f, 2, 2).is_loaded(); }},
+      {"ZKSprite(file, columns, rows)",
+       [](const char* f) { return ZKSprite(f, 2, 2).is_loaded(); }},
       {"ZKSheet::load", [](const char* f) { return ZKSheet::load(f) != nullptr; }},
       {"ZKFont", [](const char* f) { return ZKFont(f, nullptr).is_loaded(); }},
   };
