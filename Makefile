@@ -1,4 +1,5 @@
 # Thin wrapper: installs what is missing from Debian, then lets CMake build.
+#   make help   every target, what it runs and what it installs
 #   make play   build the game and start it from assets/
 #   make test   build everything and run every test (plain and sanitized builds)
 
@@ -36,7 +37,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: play test deps-play deps-test build assets golden clean
+.PHONY: help play test deps-play deps-test assets golden clean
 
 # The build tree's copy of the installed launcher: the game from assets/, on
 # sdl12-compat in a window scaled 3 times when that is installed.
@@ -74,3 +75,70 @@ deps-test:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Every target, from the variables the targets themselves use, so the list
+# of packages and of `make test`'s extra steps cannot drift from them.
+# Targets that build say which Debian packages they install when missing
+# (through sudo unless run as root).
+help:
+	@printf '%s\n' \
+	  'Volamo: make TARGET [VARIABLE=value ...]' \
+	  '  help              this list' \
+	  '' \
+	  'Playing and installing' \
+	  '  play              build the game in $(BUILD) and start it from assets/' \
+	  '                    installs: $(strip $(PLAY_PKGS))' \
+	  '  install           build the game and the engine library and install them under' \
+	  '                    PREFIX=$(PREFIX) (DESTDIR stages): the game, its launcher,' \
+	  '                    desktop entry, icons and manual page; the engine library,' \
+	  '                    headers, CMake package and pkg-config file' \
+	  '                    installs: $(strip $(PLAY_PKGS))' \
+	  '  clean             remove $(BUILD) and $(ASAN_BUILD)' \
+	  '' \
+	  'Testing' \
+	  '  test              in order:' \
+	  '                    1. plain build in $(BUILD), then every ctest test there (unit,' \
+	  '                       golden, window, hardening, packaging, docs; on classic SDL' \
+	  '                       and on sdl12-compat)' \
+	  '                    2. sanitized build (ASan+UBSan) in $(ASAN_BUILD), then its' \
+	  '                       tests labelled "sanitized"' \
+	  '                    3. $(strip $(TEST_EXTRA)), each below, marked [in test]' \
+	  '                    installs: $(strip $(sort $(TEST_PKGS)))' \
+	  '  hardening         only the hardening tests, plain and sanitized builds' \
+	  '                    installs: as test' \
+	  '  fuzz-seeds        each fuzz target over fuzz/corpus once, classic SDL and' \
+	  '                    sdl12-compat$(if $(filter fuzz-seeds,$(TEST_EXTRA)), [in test])' \
+	  '  fuzz              fuzz each target for FUZZ_SECONDS=$(FUZZ_SECONDS) in $(FUZZ_BUILD)' \
+	  '  fuzz-build        build the fuzz targets with clang in $(FUZZ_BUILD)' \
+	  '                    installs (all three): $(strip $(FUZZ_PKGS))' \
+	  '  soak-short        $(SOAK_SHORT_SECONDS) s of play under Xvfb, fed random keys, its memory' \
+	  '                    growth measured from $(SOAK_SHORT_WARMUP) s on$(if $(filter soak-short,$(TEST_EXTRA)), [in test])' \
+	  '  soak              SOAK_SECONDS=$(SOAK_SECONDS) of play (SOAK_SEED, SOAK_WARMUP)' \
+	  '  soak-build        build the game and the window helpers in $(SOAK_BUILD)' \
+	  '                    installs (all three): $(strip $(SOAK_PKGS))' \
+	  '  cross-test        build for Debian armel in $(ARMEL_BUILD) and run the' \
+	  '                    "sanitized" tests under qemu-arm; makes an armel SDL and' \
+	  '                    GoogleTest root in $(ARMEL_SYSROOT)' \
+	  '                    installs: $(strip $(CROSS_PKGS))' \
+	  '  deb               build the Debian packages in $(DEB_BUILD) and lint them' \
+	  '                    installs: $(strip $(DEB_PKGS))' \
+	  '  deb-test          make deb, install both packages with apt-get, play and build' \
+	  '                    the engine example against them, purge them (for a' \
+	  '                    disposable machine)' \
+	  '                    installs: $(strip $(DEB_TEST_PKGS)), and the packages built' \
+	  '  bench             Release build in $(BENCH_BUILD), then the engine and pass benchmarks' \
+	  '                    installs: $(strip $(BENCH_PKGS))' \
+	  '' \
+	  'Generated files' \
+	  '  assets            rewrite assets/, the desktop icons and the example sheet' \
+	  '  packaging-assets  rewrite only the icons and the example sheet' \
+	  '  golden            rewrite the golden frames from the current game' \
+	  '                    installs (all three): as test' \
+	  '' \
+	  'Packages alone' \
+	  '  deps-play deps-test deps-bench deps-cross deps-deb deps-deb-test deps-fuzz deps-soak' \
+	  '                    install what the target of the same name needs' \
+	  '' \
+	  'Build options (cmake -DNAME=...), as the top-level CMakeLists.txt declares them:'
+	@sed -n -e 's/^option(\(VOLAMO_[A-Z_]*\) "\(.*\)" \(ON\|OFF\))$$/  \1 (default \3): \2/p' \
+	  -e 's/^set(\(VOLAMO_[A-Z_]*\) .* CACHE \([A-Z]*\)$$/  \1 (a \2)/p' CMakeLists.txt

@@ -13,5 +13,7 @@ using SleepHook = void (*)(Uint32 ms);
 void set_sleep_hook(SleepHook hook);  // null: none
 
 Uint32 now();  // ms
+// While frozen, sleeping does not move the clock: no timer ever falls due.
+void set_frozen(bool frozen);
 
 }  // namespace fake_clock

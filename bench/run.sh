@@ -6,9 +6,12 @@
 # depths 8, 16, 24 and 32:
 #   - the engine benchmarks on classic SDL and on sdl12-compat, ns per call,
 #     the pixel tests also as a ratio to the lock floor;
-#   - the whole pass against the floor program, in instructions per pass
-#     under callgrind (counts repeat from run to run; two pass counts are
-#     run and subtracted, so start-up and shutdown cancel);
+#   - the game's pass in instructions per pass under callgrind (counts
+#     repeat from run to run; two pass counts are run and subtracted, so
+#     start-up and shutdown cancel): drawing what changed in a rally (both
+#     bats follow the ball), idle (no input) and still (the clock stands
+#     still: nothing changes), beside the full redraw in a rally and idle;
+#     and the full redraw against the floor program;
 #   - peak resident memory of a 2,000-pass run of each (GNU time);
 #   - instructions per call (callgrind, classic SDL) of the lock floor, of
 #     pp_collision and of update_everything over 100 and 10,000 sprites (balls,
@@ -105,6 +108,8 @@ counted() {
     --callgrind-out-file="$file" "$bin/engine_bench" --depth="$d" --count="$name" \
     >"$file.calls" 2>"$file.log"
 }
+pass_modes="rally idle still"
+mode_flag() { [ "$1" = idle ] || echo "--$1"; }
 counted_names="lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000"
 instructions() { awk '/^(summary|totals):/ { n = $2 } END { print n }' "$1"; }
 peak_kib() {
@@ -116,8 +121,13 @@ for d in $depths; do
   "$bin/pass_driver" "$d" "$memory_passes" --trace "$out/trace_$d.txt"
   pids=()
   for n in $short_passes $long_passes; do
-    callgrind "$out/game_${d}_$n.cg" "$bin/pass_driver" "$d" "$n" & pids+=($!)
+    callgrind "$out/game_${d}_$n.cg" "$bin/pass_driver" "$d" "$n" --whole & pids+=($!)
     callgrind "$out/floor_${d}_$n.cg" "$bin/pass_floor" "$d" "$n" "$out/trace_$d.txt" & pids+=($!)
+    for mode in $pass_modes; do
+      callgrind "$out/changes_${mode}_${d}_$n.cg" "$bin/pass_driver" "$d" "$n" $(mode_flag "$mode") & pids+=($!)
+      [ "$mode" = still ] && continue
+      callgrind "$out/whole_${mode}_${d}_$n.cg" "$bin/pass_driver" "$d" "$n" --whole $(mode_flag "$mode") & pids+=($!)
+    done
   done
   for name in $counted_names; do
     counted "$out/count_${d}_${name//\//_}.cg" "$name" "$d" & pids+=($!)
@@ -128,7 +138,7 @@ for d in $depths; do
     calls=$(cut -f2 "$f.calls")
     echo "$(( $(instructions "$f") / calls ))" >"$f.ipc"
   done
-  for who in game floor; do
+  for who in game floor changes_rally changes_idle changes_still whole_rally whole_idle; do
     a=$(instructions "$out/${who}_${d}_$short_passes.cg")
     b=$(instructions "$out/${who}_${d}_$long_passes.cg")
     echo "$(( (b - a) / (long_passes - short_passes) ))" >"$out/${who}_${d}.ipp"
@@ -165,6 +175,9 @@ echo "machine: $(nproc) cores${model:+, $model}; ns: the fastest of $repetitions
   for d in $depths; do
     echo "pass classic $d game $(cat "$out/game_$d.ipp")"
     echo "pass classic $d floor $(cat "$out/floor_$d.ipp")"
+    for who in changes_rally changes_idle changes_still whole_rally whole_idle; do
+      echo "pass classic $d $who $(cat "$out/${who}_$d.ipp")"
+    done
     echo "memory classic $d game $(cat "$out/game_$d.rss")"
     echo "memory classic $d floor $(cat "$out/floor_$d.rss")"
     for name in $counted_names; do

@@ -195,7 +195,34 @@ END {
   info[++infos] = sprintf("instructions: pp_collision at most %.3fx lock_floor, update_everything per sprite 10,000 vs 100 at most %.3fx (of one sheet %.3fx)", worst_pp_count, worst_count_of[1], worst_count_of[2])
 
   rule()
-  row("whole pass (classic), instructions", "")
+  row("pass (classic), instructions per pass", "")
+  row(sprintf("  passes %d..%d; drawing what changed", short, long), "")
+  split("rally idle still", M, " ")
+  split("2500 1500 1000", LIMIT, " ")
+  for (m = 1; m <= 3; ++m) {
+    cells = ""; worst = 0
+    for (i = 1; i <= nd; ++i) {
+      g = num(v["pass", "classic", D[i], "changes_" M[m]])
+      cells = cells cell(g)
+      if (g > worst) worst = g
+    }
+    row("  " M[m], cells)
+    note(worst <= LIMIT[m] + 0, sprintf("pass drawing what changed, %s: <= %d instructions at every depth (worst %d)", M[m], LIMIT[m], worst))
+  }
+  row("  full redraw, for comparison", "")
+  for (m = 1; m <= 2; ++m) {
+    cells = ""; ratios = ""
+    for (i = 1; i <= nd; ++i) {
+      w = num(v["pass", "classic", D[i], "whole_" M[m]])
+      cells = cells cell(w)
+      ratios = ratios cell(sprintf("%.0fx", ratio(w, num(v["pass", "classic", D[i], "changes_" M[m]]))))
+    }
+    row("  " M[m], cells)
+    row("  " M[m] ": full / changes", ratios)
+  }
+
+  rule()
+  row("full redraw (classic), instructions", "")
   row(sprintf("  per pass, passes %d..%d", short, long), "")
   cg = ""; cf = ""; cr = ""
   worst = 0
@@ -206,10 +233,10 @@ END {
     cr = cr cell(sprintf("%.3fx", q))
     if (D[i] != 24 && q > worst) worst = q
   }
-  row("game pass", cg)
+  row("full redraw pass", cg)
   row("floor pass", cf)
   row("game / floor", cr)
-  note(worst <= 1.05, sprintf("whole pass <= 1.05x its floor at 8, 16 and 32 bpp (worst %.3fx)", worst))
+  note(worst <= 1.05, sprintf("full redraw <= 1.05x its floor at 8, 16 and 32 bpp (worst %.3fx)", worst))
 
   rule()
   row(sprintf("peak resident memory, %d passes", mem), "")

@@ -76,6 +76,14 @@ int ZKFont::print_string(const char* text, int x, int y) {
   return print_string(text, x, y, SDL_GetVideoSurface());
 }
 
+int ZKFont::text_width(const char* text) const {
+  if (!text || !*text) return 0;
+  int width = kCell;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p[1]; ++p)
+    width += glyph_advance[*p];
+  return width;
+}
+
 int ZKFont::print_integer(int n, int x, int y) {
   char buffer[32];  // "%d" of any int fits with room to spare
   std::snprintf(buffer, sizeof buffer, "%d", n);

@@ -34,6 +34,10 @@ class ZKFont {
   bool is_loaded() const { return glyph_sheet != nullptr; }
   // The advance of code c in pixels.
   Uint8 advance(unsigned char c) const { return glyph_advance[c]; }
+  // The width in pixels of the cells print_string draws for `text` when
+  // nothing clips it and the pen does not wrap: the advances of every code
+  // but the last, plus the last one's 16-pixel cell. 0 for null or empty text.
+  int text_width(const char* text) const;
 
  private:
   Uint8 glyph_advance[256];     // pixels to move right after each code

@@ -51,7 +51,9 @@ ZKSheet::~ZKSheet() = default;
 std::shared_ptr<ZKSheet> ZKSheet::load(const char* image_file) {
   zk::SurfacePtr surface = zk::load_display_image(image_file);
   if (!surface) return nullptr;
-  return std::shared_ptr<ZKSheet>(new ZKSheet(std::move(surface)));
+  std::shared_ptr<ZKSheet> sheet(new ZKSheet(std::move(surface)));
+  sheet->file_ = image_file;
+  return sheet;
 }
 
 std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKSheet>& sheet) {
@@ -61,10 +63,10 @@ std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKShee
   std::shared_ptr<ZKSheet> converted = loaded->converted_.lock();
   if (converted && converted->format_.is_display()) return converted;
   if (!SDL_GetVideoSurface()) return nullptr;
-  // Converted as SDL converts a loaded image, and made an opaque picture.
-  zk::SurfacePtr surface(SDL_DisplayFormat(loaded->surface_.get()));
+  // Read again, as a sheet loaded now would be: converting the image as
+  // loaded would keep the colours of the old depth or palette.
+  zk::SurfacePtr surface = zk::load_display_image(loaded->file_.c_str());
   if (!surface) return nullptr;
-  zk::make_opaque_picture(surface.get());
   converted.reset(new ZKSheet(std::move(surface)));
   converted->origin_ = loaded;
   loaded->converted_ = converted;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ZKSurface.h"
@@ -44,15 +45,16 @@ class ZKSheet {
 
   explicit ZKSheet(zk::SurfacePtr surface);
   // The loaded sheet `sheet` is, or was converted from, when that is in the
-  // display's current format, else its conversion to that format, made once
-  // and shared while it lives; null when it cannot be made.
+  // display's current format, else that sheet's file read again in it (made
+  // once and shared while it lives); null when it cannot be made.
   static std::shared_ptr<ZKSheet> in_display_format(const std::shared_ptr<ZKSheet>& sheet);
 
   zk::SurfacePtr surface_;  // the whole image in format_; never keyed
   Format format_;           // the display's when the image was converted
-  // A conversion keeps the loaded sheet it was made from, and every later
-  // conversion starts from that one, so a mode changed back to the first
-  // finds its image again, not a copy converted twice.
+  std::string file_;        // what a loaded sheet was read from
+  // A sheet read again for another format keeps the loaded sheet it stands
+  // for, and every later format starts from that one, so a mode changed back
+  // to the first finds its image again.
   std::shared_ptr<ZKSheet> origin_;   // null for a loaded sheet
   std::weak_ptr<ZKSheet> converted_;  // of a loaded sheet: its latest conversion
   // The frame table: the live frame sets cut from this sheet (see ZKFrames.h).

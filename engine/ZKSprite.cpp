@@ -127,6 +127,7 @@ void ZKSprite::take(ZKSprite& o) noexcept {
   surface_index = o.surface_index;
   colour_key = o.colour_key;
   keyed = o.keyed;
+  std::copy(std::begin(o.key_rgb), std::end(o.key_rgb), key_rgb);
   world_x = o.world_x;
   world_y = o.world_y;
   velocity_x = o.velocity_x;
@@ -200,6 +201,9 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
     std::shared_ptr<ZKSheet> source = ZKSheet::in_display_format(sheet);
     if (!source) return;
     sheet = std::move(source);
+    // The key's colour as a pixel value of the new format.
+    if (keyed)
+      colour_key = SDL_MapRGB(SDL_GetVideoSurface()->format, key_rgb[0], key_rgb[1], key_rgb[2]);
   }
   cut_columns = columns;
   cut_rows = rows;
@@ -268,8 +272,10 @@ bool ZKSprite::toggle_visibility() {
 void ZKSprite::set_transparent_colour(int red, int green, int blue) {
   SDL_Surface* display = SDL_GetVideoSurface();
   if (!display) return;
-  const Uint32 key = SDL_MapRGB(display->format, static_cast<Uint8>(red),
-                                static_cast<Uint8>(green), static_cast<Uint8>(blue));
+  key_rgb[0] = static_cast<Uint8>(red);
+  key_rgb[1] = static_cast<Uint8>(green);
+  key_rgb[2] = static_cast<Uint8>(blue);
+  const Uint32 key = SDL_MapRGB(display->format, key_rgb[0], key_rgb[1], key_rgb[2]);
   if (!keyed || key != colour_key) {
     // Frames with this key are found when next needed; nothing shared is
     // changed, and the sheet is never keyed.
@@ -281,16 +287,11 @@ void ZKSprite::set_transparent_colour(int red, int green, int blue) {
 }
 
 void ZKSprite::draw_onto(SDL_Surface* target) {
-  if (!visible || !target) return;
+  SDL_Rect at;
+  if (!target || !drawn_rect(&at)) return;
   SDL_Surface* surface = shown_surface();
   if (!surface) return;
-  SDL_Rect at = {0, 0, 0, 0};
-  if (!to_rect_coordinate(screen_x, &at.x) || !to_rect_coordinate(screen_y, &at.y)) return;
-  SDL_Rect source;
-  source.x = 0;
-  source.y = 0;
-  source.w = static_cast<Uint16>(std::min(frame_width, 0xFFFF));
-  source.h = static_cast<Uint16>(std::min(frame_height, 0xFFFF));
+  SDL_Rect source = {0, 0, at.w, at.h};
   SDL_UpperBlit(surface, &source, target, &at);
 }
 
@@ -340,14 +341,34 @@ void ZKSprite::auto_accelerate() {
 }
 
 void ZKSprite::update_everything(int dx, int dy) {
-  auto_move();
-  auto_animate();
-  auto_accelerate();
-  map_world_to_screen(dx, dy);
+  run_timers(dx, dy);
   draw();
 }
 
 void ZKSprite::update_everything() { update_everything(0, 0); }
+
+// --- Drawing only what changed -----------------------------------------------
+
+void ZKSprite::run_timers(int dx, int dy) {
+  auto_move();
+  auto_animate();
+  auto_accelerate();
+  map_world_to_screen(dx, dy);
+}
+
+void ZKSprite::run_timers() { run_timers(0, 0); }
+
+bool ZKSprite::drawn_rect(SDL_Rect* where) const {
+  if (!visible || frame_count == 0) return false;
+  SDL_Rect at;
+  if (!to_rect_coordinate(screen_x, &at.x) || !to_rect_coordinate(screen_y, &at.y)) return false;
+  at.w = static_cast<Uint16>(std::min(frame_width, 0xFFFF));
+  at.h = static_cast<Uint16>(std::min(frame_height, 0xFFFF));
+  *where = at;
+  return true;
+}
+
+// -----------------------------------------------------------------------------
 
 // --- Animation -------------------------------------------------------------
 
@@ -467,6 +488,9 @@ bool ZKSprite::boxes_meet(const ZKSprite* other, Box* overlap) const {
   if (!other || !visible || !other->visible || !is_loaded() || !other->is_loaded()) return false;
   const Box a = box(), b = other->box();
   if (!meet(a, b)) return false;
+  // A shown frame that could not be made (memory ran out) is no frame: the
+  // box tests answer as for a sprite without frames.
+  if (!shown_surface() || !other->shown_surface()) return false;
   if (overlap)
     *overlap = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
@@ -477,7 +501,7 @@ bool ZKSprite::bb_collision(const ZKSprite* other) const { return boxes_meet(oth
 
 bool ZKSprite::bb_80_collision(const ZKSprite* other) const {
   if (!other || !visible || !other->visible || !is_loaded() || !other->is_loaded()) return false;
-  return meet(reduced_box(), other->reduced_box());
+  return meet(reduced_box(), other->reduced_box()) && shown_surface() && other->shown_surface();
 }
 
 bool ZKSprite::pp_collision(const ZKSprite* other) const {

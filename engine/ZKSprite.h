@@ -119,6 +119,20 @@ class ZKSprite {
   void update_everything(int dx, int dy);
   void update_everything();
 
+  // --- Drawing only what changed -------------------------------------------
+  // For an owner that redraws only the places that changed.
+  // update_everything without its drawing: due move, due animation step,
+  // due acceleration, screen mapping with offset (dx, dy) pixels.
+  // update_everything is this followed by draw().
+  void run_timers(int dx, int dy);
+  void run_timers();
+  // Where draw_onto puts the current frame, in target pixels before the
+  // target clips it: the top-left corner (a negative coordinate at 0) and the
+  // frame size. False when draw_onto draws nothing: invisible, no frames, or
+  // a screen position that is NaN or does not fit the 16-bit coordinate.
+  bool drawn_rect(SDL_Rect* where) const;
+  // ---------------------------------------------------------------------------
+
   // --- Animation ---------------------------------------------------------
   // Sets the frame range (clamped to the frames there are; an inverted range
   // collapses to its first frame) and shows its first frame. The stack is
@@ -156,8 +170,9 @@ class ZKSprite {
 
   // --- Collision tests ---------------------------------------------------
   // Boxes come from the truncated world position (get_x, get_y) and the frame
-  // size, so each answer is the same either way round; an invisible or
-  // frameless sprite collides with nothing. The boxes overlap or touch:
+  // size, so each answer is the same either way round; an invisible sprite, or
+  // one without frames or whose shown frame could not be made, meets nothing.
+  // The boxes overlap or touch:
   bool bb_collision(const ZKSprite* other) const;
   // The boxes shrunk on each side by a tenth of the size (rounded down)
   // overlap or touch.
@@ -255,6 +270,7 @@ class ZKSprite {
   unsigned int surface_index = 0;
   Uint32 colour_key = 0;  // transparent colour as a display-format pixel value
   bool keyed = false;     // set_transparent_colour has set colour_key
+  Uint8 key_rgb[3] = {0, 0, 0};  // its colour, mapped anew after a video mode change
 
  public:
   // Read and written directly by the game (pixels, pixels per move).

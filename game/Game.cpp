@@ -2,13 +2,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Pad.h"
 #include "PadButtons.h"
+#include "Window.h"
+#include "WindowIcon.h"
 
 namespace game {
 
-Game::Game(int bpp) : bpp_(bpp) {}
+namespace {
+
+// Field by field, in one comparison: SDL_Rect is 8 bytes without padding.
+static_assert(sizeof(SDL_Rect) == sizeof(Uint64), "SDL_Rect packs into 64 bits");
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
+  Uint64 x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+}  // namespace
+
+Game::Game(int bpp, Drawing drawing) : bpp_(bpp), drawing_(drawing) {}
 
 Game::~Game() { shutdown(); }
 
@@ -17,7 +33,13 @@ int Game::run() {
     std::fprintf(stderr, "volamo: %s\n", error_.c_str());
     return 1;
   }
-  while (running()) pass();
+  while (running()) {
+    if (drawing_ == Drawing::kWhole) {
+      full_redraw_pass();
+    } else {
+      pass();
+    }
+  }
   shutdown();
   return 0;
 }
@@ -35,8 +57,10 @@ bool Game::start() {
   pad_open();  // a missing pad is no failure; the pad layer reads what is there
   SDL_ShowCursor(0);
   SDL_WM_SetCaption("Volamo", "Volamo");
+  set_window_icon();  // desktop build only; before the video mode, as SDL asks
   screen_ = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp_, 0);
   if (!screen_) return fail("cannot set the 320x240 video mode");
+  window_apply_start_request();  // the launcher's --fullscreen
 
   background_ = zk::load_display_image(kBoardFile);
   if (!background_) return fail(std::string("cannot load ") + kBoardFile);
@@ -49,7 +73,7 @@ bool Game::start() {
   ball_->set_transparent_colour(0, 0, 0);
   ball_->set_velocities(kServeSpeedX, kServeSpeedY);
   ball_->set_auto_move(kBallStepMs);
-  ball_->set_world_position(5, 5);
+  ball_->set_world_position(kBallStartX, kBallStartY);
 
   right_bat_ = std::make_unique<ZKSprite>(kBatFile, 1);
   if (!right_bat_->is_loaded()) return fail(std::string("cannot load ") + kBatFile);
@@ -71,6 +95,7 @@ void Game::shutdown() {
   score_font_.reset();
   background_.reset();
   screen_ = nullptr;
+  draw_whole_ = true;  // a later start shows a new screen
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
 }
@@ -128,20 +153,21 @@ void Game::serve(int x, float velocity_x) {
 
 void Game::apply_rules() {
   ZKSprite& ball = *ball_;
-  if (ball.world_y <= 1.0f) {
-    ball.world_y = 2.0f;
+  if (ball.world_y <= kTopWallY) {
+    ball.world_y = kTopWallResetY;
     ball.velocity_y = -ball.velocity_y;
   }
   const int ball_height = ball.get_height();
-  if (ball.world_y + static_cast<float>(ball_height) >= static_cast<float>(kScreenHeight - 1)) {
-    ball.world_y = static_cast<float>(static_cast<int>(kScreenHeight) - ball_height - 2);
+  if (ball.world_y + static_cast<float>(ball_height) >= kBottomWallY) {
+    // Put back with y + height one short of the wall.
+    ball.world_y = kBottomWallY - static_cast<float>(ball_height) - 1.0f;
     ball.velocity_y = -ball.velocity_y;
   }
-  if (ball.world_x < 2.0f) {
+  if (ball.world_x < kLeftOutLine) {
     ++right_score_;
     serve(kLeftServeX, kServeSpeedX);
   }
-  if (ball.world_x > static_cast<float>(kScreenWidth - 5)) {
+  if (ball.world_x > kRightOutLine) {
     ++left_score_;
     serve(kRightServeX, -kServeSpeedX);
   }
@@ -155,9 +181,19 @@ void Game::draw_scores() {
   score_font_->print_integer(right_score_, kRightScoreX, kScoreRow);
 }
 
-void Game::pass() {
+void Game::take_event() {
   SDL_Event event;
-  if (pad_poll_event(&event)) handle_event(event);
+  if (!pad_poll_event(&event)) return;
+  // A window exposed, resized or restored from an icon may have lost its
+  // picture.
+  const bool restored = event.type == SDL_ACTIVEEVENT && event.active.gain != 0 &&
+                        (event.active.state & SDL_APPACTIVE) != 0;
+  if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE || restored) draw_whole_ = true;
+  handle_event(event);
+}
+
+void Game::full_redraw_pass() {
+  take_event();
   move_bat(right_bat_.get(), right_held_direction_);
   move_bat(left_bat_.get(), left_held_direction_);
   SDL_UpperBlit(background_.get(), nullptr, screen_, nullptr);
@@ -167,7 +203,119 @@ void Game::pass() {
   right_bat_->update_everything();
   left_bat_->update_everything();
   SDL_Flip(screen_);
+  draw_whole_ = true;  // what pass() knows of the screen is out of date
   SDL_Delay(kPassSleepMs);
+}
+
+void Game::pass() {
+  take_event();
+  move_bat(right_bat_.get(), right_held_direction_);
+  move_bat(left_bat_.get(), left_held_direction_);
+  // Nothing is drawn before the rules: during the pause after a point the
+  // screen keeps the last pass's picture.
+  apply_rules();
+  ball_->run_timers();
+  right_bat_->run_timers();
+  left_bat_->run_timers();
+  show_changes();
+  SDL_Delay(kPassSleepMs);
+}
+
+bool Game::update_score(ScoreText* score, int value, int x) {
+  if (score->value == value) return false;
+  score->value = value;
+  std::snprintf(score->text, sizeof score->text, "%d", value);
+  score->look.at = clip_to_screen(x, kScoreRow, score_font_->text_width(score->text), 16,
+                                  screen_->w, screen_->h);
+  score->look.content = value;
+  return true;
+}
+
+bool Game::update_sprite_look(const ZKSprite& sprite, Look* look) const {
+  SDL_Rect drawn = {0, 0, 0, 0};
+  sprite.drawn_rect(&drawn);  // leaves it all 0 when not drawn
+  const int frame = static_cast<int>(sprite.get_currentFrame());
+  if (same_rect(drawn, look->drawn) && frame == look->content) return false;
+  look->drawn = drawn;
+  look->at = clip_to_screen(drawn.x, drawn.y, drawn.w, drawn.h, screen_->w, screen_->h);
+  look->content = frame;
+  return true;
+}
+
+void Game::draw_everything() {
+  SDL_UpperBlit(background_.get(), nullptr, screen_, nullptr);
+  score_font_->print_string(left_text_.text, kLeftScoreX, kScoreRow, screen_);
+  score_font_->print_string(right_text_.text, kRightScoreX, kScoreRow, screen_);
+  ball_->draw_onto(screen_);
+  right_bat_->draw_onto(screen_);
+  left_bat_->draw_onto(screen_);
+}
+
+void Game::repaint(const SDL_Rect& area) {
+  SDL_Rect clip = area;
+  SDL_SetClipRect(screen_, &clip);
+  SDL_Rect from = area, to = area;
+  SDL_UpperBlit(background_.get(), &from, screen_, &to);
+  // Scores that meet the area lie in it whole (see RepaintList::take_in_whole).
+  if (rects_overlap(left_text_.look.at, area))
+    score_font_->print_string(left_text_.text, kLeftScoreX, kScoreRow, screen_);
+  if (rects_overlap(right_text_.look.at, area))
+    score_font_->print_string(right_text_.text, kRightScoreX, kScoreRow, screen_);
+  if (rects_overlap(shown_[2].at, area)) ball_->draw_onto(screen_);
+  if (rects_overlap(shown_[3].at, area)) right_bat_->draw_onto(screen_);
+  if (rects_overlap(shown_[4].at, area)) left_bat_->draw_onto(screen_);
+}
+
+void Game::show_changes() {
+  screen_ = SDL_GetVideoSurface();
+  if (!screen_) return;
+  const ScreenState screen_state{screen_,    screen_->pixels, screen_->flags,
+                                 screen_->w, screen_->h,      screen_->format->BitsPerPixel,
+                                 screen_->format_version};
+  if (!(screen_state == shown_screen_)) {
+    draw_whole_ = true;
+    shown_screen_ = screen_state;
+    left_text_.value = right_text_.value = -1;  // placed anew on this screen
+  }
+  const bool scores_changed[2] = {update_score(&left_text_, left_score_, kLeftScoreX),
+                                  update_score(&right_text_, right_score_, kRightScoreX)};
+  const ZKSprite* const sprites[3] = {ball_.get(), right_bat_.get(), left_bat_.get()};
+  if (draw_whole_) {
+    draw_whole_ = false;
+    shown_[0] = left_text_.look;
+    shown_[1] = right_text_.look;
+    for (int i = 0; i < 3; ++i) {
+      shown_[2 + i].content = -1;  // differs from any frame
+      update_sprite_look(*sprites[i], &shown_[2 + i]);
+    }
+    draw_everything();
+    SDL_Flip(screen_);
+    return;
+  }
+  // The old places are where things were last shown, which after a serve
+  // is not where the ball's position said before it moved.
+  repaints_.clear();
+  const ScoreText* const texts[2] = {&left_text_, &right_text_};
+  for (int i = 0; i < 2; ++i) {
+    if (!scores_changed[i]) continue;
+    repaints_.add(shown_[i].at);
+    shown_[i] = texts[i]->look;
+    repaints_.add(shown_[i].at);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const SDL_Rect old_place = shown_[2 + i].at;
+    if (!update_sprite_look(*sprites[i], &shown_[2 + i])) continue;
+    repaints_.add(old_place);
+    repaints_.add(shown_[2 + i].at);
+  }
+  if (repaints_.count() == 0) return;
+  for (bool grew = true; grew;) {
+    grew = repaints_.take_in_whole(left_text_.look.at);
+    grew = repaints_.take_in_whole(right_text_.look.at) || grew;
+  }
+  for (int i = 0; i < repaints_.count(); ++i) repaint(repaints_[i]);
+  SDL_SetClipRect(screen_, nullptr);
+  SDL_UpdateRects(screen_, repaints_.count(), repaints_.rects());
 }
 
 }  // namespace game

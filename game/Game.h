@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Repaint.h"
 #include "ZKFont.h"
 #include "ZKSprite.h"
 #include "ZKSurface.h"
@@ -23,6 +24,14 @@ constexpr Uint32 kPointPauseMs = 2000;
 constexpr Uint32 kPassSleepMs = 5;
 constexpr int kLeftServeX = 5;                                     // pixels
 constexpr int kRightServeX = static_cast<int>(kScreenWidth) - 5;   // 315
+constexpr int kBallStartX = 5;  // pixels; the first ball is not served
+constexpr int kBallStartY = 5;
+// Walls and out lines, tested against the ball's world position (pixels).
+constexpr float kTopWallY = 1.0f;       // at or above it the ball bounces...
+constexpr float kTopWallResetY = 2.0f;  // ...and is put here
+constexpr float kBottomWallY = static_cast<float>(kScreenHeight - 1);  // 239: y + height reaching it bounces
+constexpr float kLeftOutLine = 2.0f;    // a ball left of it is out on the left
+constexpr float kRightOutLine = static_cast<float>(kScreenWidth - 5);  // 315: out right of it
 constexpr int kBatStartY = 110;
 constexpr int kLeftBatX = 40;
 constexpr int kRightBatX = static_cast<int>(kScreenWidth) - 40;    // 280
@@ -36,11 +45,15 @@ constexpr const char* kBatFile = "bat.bmp";
 constexpr const char* kGlyphFile = "vera.bmp";
 constexpr const char* kWidthFile = "vera.dat";
 
+// How run() draws each pass: only what changed (pass), or everything
+// (full_redraw_pass, the reference the other is checked against).
+enum class Drawing { kChanges, kWhole };
+
 class Game {
  public:
   // `bpp` is the video mode's depth; 0, the game's own choice, takes the
   // display's current depth.
-  explicit Game(int bpp = 0);
+  explicit Game(int bpp = 0, Drawing drawing = Drawing::kChanges);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -54,8 +67,19 @@ class Game {
   // in one line and SDL is shut down again.
   bool start();
   const std::string& error() const { return error_; }
-  // One pass of the frame loop: one event, bats, drawing, rules, flip, sleep.
+  // One pass of the frame loop: one event, bats, rules, the sprites' timers;
+  // then the board is copied back wherever one of the five things (two
+  // scores, ball, right bat, left bat) is no longer shown where and as it was
+  // shown last, and wherever it is shown now, everything there is drawn
+  // again in order, and only those places are updated (SDL_UpdateRects; no
+  // call when nothing changed); then the 5 ms sleep. The first pass, and one
+  // after the window was exposed or its video mode or fullscreen state
+  // changed, draws everything and flips.
   void pass();
+  // One pass that draws everything and flips, in the loop's original order:
+  // event, bats, background, rules, scores, each sprite's timers and
+  // drawing, flip, sleep. The next pass() draws everything too.
+  void full_redraw_pass();
   bool running() const { return quit_requested_ == 0; }
   // Frees what start() made and shuts SDL down.
   void shutdown();
@@ -75,13 +99,61 @@ class Game {
   int right_score() const { return right_score_; }
 
  private:
+  // What the screen shows of one of the five things: where, clipped to the
+  // screen (w = h = 0 when nothing), and a number that changes when its
+  // picture does (a score, a frame). For a sprite, `drawn` is where it is
+  // drawn before clipping (all 0 when it is not), what a pass compares.
+  struct Look {
+    SDL_Rect at{0, 0, 0, 0};
+    int content = 0;
+    SDL_Rect drawn{0, 0, 0, 0};
+  };
+  // The five things in drawing order: left score, right score, ball, right
+  // bat, left bat.
+  static constexpr int kThings = 5;
+  // A score as drawn: the number, its text and where the text's cells lie.
+  struct ScoreText {
+    int value = -1;  // none yet
+    char text[32] = "";
+    Look look;
+  };
+  // The display surface's identity and layout: a change to any of them
+  // (a new video mode, fullscreen) calls for drawing everything. SDL sets
+  // format_version anew whenever a surface's format is made again, as a new
+  // video mode does even at the same address, size and depth.
+  struct ScreenState {
+    SDL_Surface* surface = nullptr;
+    void* pixels = nullptr;
+    Uint32 flags = 0;
+    int w = 0, h = 0, bpp = 0;
+    unsigned int format_version = 0;
+    bool operator==(const ScreenState& o) const {
+      return surface == o.surface && pixels == o.pixels && flags == o.flags && w == o.w &&
+             h == o.h && bpp == o.bpp && format_version == o.format_version;
+    }
+  };
+
   bool fail(const std::string& what);
+  // Step 1 of both passes: at most one event, through the control table; a
+  // window event that may have lost the picture marks it for drawing whole.
+  void take_event();
   void move_bat(ZKSprite* bat, int held_direction);
   void apply_rules();
   void serve(int x, float velocity_x);
   void draw_scores();
+  // Brings the score's text and place up to date with its value; true when
+  // they changed.
+  bool update_score(ScoreText* score, int value, int x);
+  // A sprite's look; true when it differs from `*look`, which it replaces.
+  bool update_sprite_look(const ZKSprite& sprite, Look* look) const;
+  // The board and everything over it inside the clip rectangle `area`.
+  void repaint(const SDL_Rect& area);
+  void draw_everything();
+  // Steps after the timers in pass(): compares, repaints, updates.
+  void show_changes();
 
   int bpp_;
+  Drawing drawing_;
   bool sdl_started_ = false;
   SDL_Surface* screen_ = nullptr;  // the display surface, owned by SDL
   zk::SurfacePtr background_;
@@ -95,6 +167,13 @@ class Game {
   int right_score_ = 0;
   int quit_requested_ = 0;
   std::string error_;
+
+  // What the last pass showed, for pass() to compare with.
+  bool draw_whole_ = true;  // nothing shown yet, or the picture was lost
+  ScreenState shown_screen_;
+  Look shown_[kThings];
+  ScoreText left_text_, right_text_;
+  RepaintList repaints_;
 };
 
 }  // namespace game

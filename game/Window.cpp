@@ -33,14 +33,9 @@ bool window_handle_event(const SDL_Event& event) {
   return true;
 }
 
-void window_poll() {
-  // The launcher's request concerns the game's one video mode, set once at
-  // start-up; once it has been seen the request is done with.
-  static bool start_request_done = false;
-  if (start_request_done) return;
-  SDL_Surface* screen = SDL_GetVideoSurface();
-  if (!screen) return;
-  start_request_done = true;
+void window_apply_start_request() {
   const char* request = std::getenv(kFullscreenVariable);
-  if (request && std::strcmp(request, "1") == 0 && (screen->flags & SDL_FULLSCREEN) == 0) toggle_fullscreen();
+  if (!request || std::strcmp(request, "1") != 0) return;
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (screen && (screen->flags & SDL_FULLSCREEN) == 0) toggle_fullscreen();
 }

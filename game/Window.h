@@ -1,6 +1,7 @@
 // The desktop window's own controls, apart from the game: fullscreen. The pad
 // layer hands every event it takes to window_handle_event before it
-// translates it, and calls window_poll once per poll.
+// translates it; start-up calls window_apply_start_request once the video
+// mode is set.
 //
 // Fullscreen is only ever asked of sdl12-compat, which shows the 320x240
 // picture on the whole screen scaled with its aspect kept and black bars,
@@ -18,10 +19,9 @@ constexpr const char* kFullscreenVariable = "VOLAMO_FULLSCREEN";
 // True when the event was one, and the game then sees nothing for it.
 bool window_handle_event(const SDL_Event& event);
 
-// Once per poll: the first time a video mode is set, starts fullscreen when
-// the launcher asked for it (kFullscreenVariable is "1"). Later calls do
-// nothing.
-void window_poll();
+// Right after the video mode is set: goes fullscreen when the launcher asked
+// for it (kFullscreenVariable is "1") and the display surface is a window.
+void window_apply_start_request();
 
 // True when the SDL 1.2 running is sdl12-compat (it reports patch levels
 // from 50; classic SDL is 1.2.15): the one runtime fullscreen is asked of,

@@ -4,19 +4,23 @@
 #                   build both packages there with dpkg-buildpackage, and
 #                   check them with lintian (no error, no warning)
 #   make deb-test   make deb, then install both packages with apt-get,
-#                   start /usr/games/volamo under Xvfb, build and run
-#                   examples/engine-demo against the installed engine, purge
-#                   both and check that nothing of them is left (installs
-#                   and removes packages: for a disposable machine)
+#                   check their files, run their autopkgtests (debian/tests:
+#                   /usr/games/volamo under Xvfb, the installed example
+#                   built against the installed engine) with autopkgtest's
+#                   null runner, purge both and check that nothing of them
+#                   is left (installs and removes packages: for a
+#                   disposable machine)
 # Everything the package build makes stays in $(DEB_BUILD): the copy, its
 # debian/build folder and the .deb, .buildinfo and .changes files beside it.
 
 DEB_BUILD ?= build-deb
 # debhelper and the package's Build-Depends (debian/control), and lintian.
 DEB_PKGS  = dpkg-dev debhelper lintian cmake make g++ libsdl1.2-dev libgtest-dev libfreetype-dev zlib1g-dev
-# What deb-test runs: the packages' Recommends, and Xvfb and its tools for
-# the window, a compiler and pkg-config for the engine's example.
-DEB_TEST_PKGS = $(DEB_PKGS) libsdl1.2-compat xvfb xdotool x11-utils libx11-dev imagemagick pkgconf
+# What deb-test runs: the packages' Recommends, autopkgtest, and what the
+# tests in debian/tests/control depend on (installed here so that the null
+# runner finds them in place): Xvfb and its tools for the window, a
+# compiler and pkg-config for the engine's example.
+DEB_TEST_PKGS = $(DEB_PKGS) autopkgtest libsdl1.2-compat xvfb xdotool x11-utils libx11-dev imagemagick pkgconf
 
 DEB_VERSION = $(shell dpkg-parsechangelog -l debian/changelog -S Version)
 DEB_ARCH    = $(shell dpkg-architecture -qDEB_HOST_ARCH)
@@ -46,6 +50,5 @@ deb: deps-deb
 	cd $(DEB_SRC) && dpkg-buildpackage -b -us -uc -J$(JOBS)
 	lintian --info --pedantic --fail-on error,warning $(DEB_CHANGES)
 
-deb-test: deb deps-deb-test soak-build
-	bash packaging/tests/deb_test.sh $(abspath $(DEB_CHANGES)) $(CURDIR) \
-	  $(SOAK_BUILD)/tests/e2e/frame_probe $(SOAK_BUILD)/tests/e2e/wm_close
+deb-test: deb deps-deb-test
+	bash packaging/tests/deb_test.sh $(abspath $(DEB_CHANGES)) $(CURDIR)

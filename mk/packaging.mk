@@ -13,9 +13,9 @@
 
 PREFIX ?= /usr/local
 
-# desktop-file-validate checks the desktop entry; pkg-config reads zkengine.pc
-# for the example's second build.
-TEST_PKGS += desktop-file-utils pkgconf
+# desktop-file-validate checks the desktop entry, appstreamcli the AppStream
+# metainfo; pkg-config reads zkengine.pc for the example's second build.
+TEST_PKGS += desktop-file-utils appstream pkgconf
 
 .PHONY: install packaging-assets
 

@@ -20,6 +20,7 @@
 // Files are read from the working directory: demo-sheet.bmp, and the font's
 // glyph sheet vera.bmp and width table vera.dat.
 
+// snippet: includes
 #include <SDL.h>
 
 #include <cstdio>
@@ -32,9 +33,11 @@
 #include "ZKFont.h"
 #include "ZKSheet.h"
 #include "ZKSprite.h"
+// end snippet
 
 namespace {
 
+// snippet: names
 constexpr int kScreenW = 320, kScreenH = 240;  // pixels
 constexpr unsigned int kColumns = 4, kRows = 2, kFrames = kColumns * kRows;
 constexpr unsigned int kSpinFirst = 0, kSpinLast = 3;    // looping
@@ -59,6 +62,10 @@ constexpr int kUnknownFrame = -2;  // a colour that is no frame's mark
   SDL_Quit();
   std::exit(1);
 }
+
+// Plays the scenes (defined below).
+void play(SDL_Surface* screen, bool headless);
+// end snippet
 
 // The pixel value at (x, y) of a 32-bit surface.
 Uint32 pixel(SDL_Surface* s, int x, int y) {
@@ -220,13 +227,6 @@ void play(SDL_Surface* screen, bool headless) {
 
   // The engines read the display's format, so they come after the video mode.
   const Screen seen(screen, background);
-  // snippet: sheet
-  // A loaded sheet serves any number of sprites: they share its image and,
-  // for the same grid and colour key, its frames.
-  const std::shared_ptr<ZKSheet> sheet = ZKSheet::load("demo-sheet.bmp");
-  if (!sheet) fail(std::string("cannot load demo-sheet.bmp: ") + SDL_GetError());
-  ZKSprite burst(sheet, kColumns, kRows);
-  // end snippet
   // snippet: setup
   ZKFont font("vera.bmp", "vera.dat");
   if (!font.is_loaded()) fail("cannot load the font from vera.bmp and vera.dat");
@@ -235,11 +235,19 @@ void play(SDL_Surface* screen, bool headless) {
       spinner.get_height() != 32) {
     fail("demo-sheet.bmp was not cut into 8 frames of 32 x 32 pixels");
   }
-  for (ZKSprite* s : {&spinner, &burst}) s->set_transparent_colour(0, 0, 0);
+  spinner.set_transparent_colour(0, 0, 0);
   spinner.set_world_position(120, 104);
   spinner.set_animation_subset(kSpinFirst, kSpinLast);
   spinner.set_auto_animate(kSpinMs);  // endless
-  burst.hide();                       // until a scene starts it
+  // end snippet
+  // snippet: sheet
+  // A loaded sheet serves any number of sprites: they share its image and,
+  // for the same grid and colour key, its frames.
+  const std::shared_ptr<ZKSheet> sheet = ZKSheet::load("demo-sheet.bmp");
+  if (!sheet) fail(std::string("cannot load demo-sheet.bmp: ") + SDL_GetError());
+  ZKSprite burst(sheet, kColumns, kRows);
+  burst.set_transparent_colour(0, 0, 0);
+  burst.hide();  // until a scene starts it
   // end snippet
 
   // snippet: advances

@@ -4,26 +4,25 @@
 #   - both installed with apt-get from the built .deb files, with what they
 #     depend on and recommend;
 #   - in place: the launcher, the game program, exactly the five data files,
-#     the desktop entry, icons and manual page, and the copyright file with
-#     the zlib licence and Bitstream's notice;
-#   - /usr/games/volamo in a private Xvfb (tests/e2e/lib.sh): on classic SDL
-#     a 320x240 window, on sdl12-compat (recommended, so installed) a
-#     960x720 one with sharp pixels, each first showing the starting scene
-#     from the installed files, and Escape ending it with status 0;
-#   - examples/engine-demo built against the installed libzkengine-dev
-#     through CMake and through pkg-config, and run headless;
+#     the desktop entry, AppStream metainfo, icons and manual page, and the
+#     copyright file with the zlib licence and Bitstream's notice;
+#     libzkengine-dev holding exactly the library, its headers, CMake and
+#     pkg-config files, the guide, the example and the font with its notice;
+#   - the packages' own tests (debian/tests) run by autopkgtest's null
+#     runner on this machine: /usr/games/volamo in a private Xvfb on both
+#     runtimes with its icon, and the installed example built against the
+#     installed engine through CMake and through pkg-config and run headless;
 #   - both purged, after which nothing they installed is left on disk but
 #     folders that other packages own too.
 # As root, or as a user who may run sudo.
 #
-# Usage: deb_test.sh CHANGES SOURCE_DIR FRAME_PROBE WM_CLOSE
-# (the .changes file of the build, beside the .deb files; the source tree,
-# for the example; the two window helpers of tests/e2e).
+# Usage: deb_test.sh CHANGES SOURCE_DIR
+# (the .changes file of the build, beside the .deb files and the source
+# tree the packages were built from; the project's source tree).
 set -euo pipefail
 
-[[ $# -eq 4 ]] || { echo "usage: $0 CHANGES SOURCE_DIR FRAME_PROBE WM_CLOSE" >&2; exit 2; }
-CHANGES=$(realpath "$1") SOURCE=$(realpath "$2") PROBE=$(realpath "$3") WM_CLOSE=$(realpath "$4")
-HERE=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+[[ $# -eq 2 ]] || { echo "usage: $0 CHANGES SOURCE_DIR" >&2; exit 2; }
+CHANGES=$(realpath "$1") SOURCE=$(realpath "$2")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "== $*"; }
@@ -34,7 +33,9 @@ IFS=_ read -r _ VERSION ARCH <<<"$name"
 [[ -n $VERSION && -n $ARCH ]] || fail "$CHANGES is not named volamo_<version>_<arch>.changes"
 GAME_DEB=$(dirname "$CHANGES")/volamo_${VERSION}_$ARCH.deb
 DEV_DEB=$(dirname "$CHANGES")/libzkengine-dev_${VERSION}_$ARCH.deb
+BUILT_TREE=$(dirname "$CHANGES")/volamo-$VERSION
 for deb in "$GAME_DEB" "$DEV_DEB"; do [[ -f $deb ]] || fail "no $deb: run make deb first"; done
+[[ -f $BUILT_TREE/debian/tests/control ]] || fail "no $BUILT_TREE/debian/tests/control: run make deb first"
 MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 PACKAGES=(volamo libzkengine-dev)
 
@@ -73,7 +74,7 @@ data=$(cd /usr/share/games/volamo && printf '%s ' *)
 for f in board.bmp ball.bmp bat.bmp vera.bmp vera.dat; do
   cmp -s "/usr/share/games/volamo/$f" "$SOURCE/assets/$f" || fail "/usr/share/games/volamo/$f differs from assets/$f"
 done
-for f in /usr/share/applications/volamo.desktop /usr/share/icons/hicolor/48x48/apps/volamo.png \
+for f in /usr/share/applications/volamo.desktop /usr/share/metainfo/org.example.volamo.metainfo.xml /usr/share/icons/hicolor/48x48/apps/volamo.png \
   /usr/share/icons/hicolor/256x256/apps/volamo.png /usr/share/man/man6/volamo.6.gz \
   "/usr/lib/$MULTIARCH/libzkengine.a" /usr/include/zkengine/ZKSprite.h /usr/include/zkengine/ZKFont.h \
   "/usr/lib/$MULTIARCH/cmake/ZKEngine/ZKEngineConfig.cmake" "/usr/lib/$MULTIARCH/pkgconfig/zkengine.pc"; do
@@ -89,25 +90,66 @@ for line in 'Copyright: 2003 Bitstream, Inc.' ' All Rights Reserved. Bitstream V
   grep -qxF -- "$line" /usr/share/doc/volamo/copyright || fail "/usr/share/doc/volamo/copyright lacks '$line'"
 done
 
-note "/usr/games/volamo in a window"
-(
-  # shellcheck disable=SC2034 # read by lib.sh
-  E2E_SCREEN=1280x1024x24  # room for the 960x720 window
-  # shellcheck source=../../tests/e2e/lib.sh
-  source "$SOURCE/tests/e2e/lib.sh"
-  e2e_init deb /usr/lib/games/volamo/volamo /usr/share/games/volamo "$PROBE" "$WM_CLOSE"
-  # shellcheck source=launcher_lib.sh
-  source "$HERE/launcher_lib.sh"
-  LAUNCHER=/usr/games/volamo
-  PICTURE_SCALE=1
-  check_run classic "${SCREEN_W}x$SCREEN_H" VOLAMO_SDL12COMPAT_DIR=
-  PICTURE_SCALE=3
-  check_run scaled "$((SCREEN_W * PICTURE_SCALE))x$((SCREEN_H * PICTURE_SCALE))"
+note "libzkengine-dev's contents"
+# Every file, and where its content comes from (- for what the build makes).
+# Headers: each of engine/ that is installed, ZKSprite.h and ZKFont.h among them.
+DOC=/usr/share/doc/libzkengine-dev FONTS=/usr/share/zkengine/fonts LIB=/usr/lib/$MULTIARCH
+expected_dev=$(sort <<EOF_DEV
+$LIB/libzkengine.a -
+$LIB/cmake/ZKEngine/ZKEngineConfig.cmake -
+$LIB/cmake/ZKEngine/ZKEngineConfigVersion.cmake -
+$LIB/cmake/ZKEngine/ZKEngineTargets.cmake -
+$LIB/cmake/ZKEngine/ZKEngineTargets-none.cmake -
+$LIB/pkgconfig/zkengine.pc -
+$DOC/changelog.gz -
+$DOC/copyright -
+$DOC/engine.md docs/engine.md
+$DOC/examples/engine-demo/CMakeLists.txt examples/engine-demo/CMakeLists.txt
+$DOC/examples/engine-demo/main.cpp examples/engine-demo/main.cpp
+$DOC/examples/engine-demo/demo-sheet.bmp examples/engine-demo/demo-sheet.bmp
+$FONTS/vera.bmp assets/vera.bmp
+$FONTS/vera.dat assets/vera.dat
+$FONTS/vera.LICENSE assets/vera.LICENSE
+EOF_DEV
 )
+mapfile -t dev_files < <(dpkg-query -L libzkengine-dev | while read -r f; do [[ -f $f && ! -L $f ]] && echo "$f"; done | sort)
+headers=0 others=()
+for f in "${dev_files[@]}"; do
+  if [[ $f == /usr/include/zkengine/*.h ]]; then
+    cmp -s "$f" "$SOURCE/engine/$(basename "$f")" || fail "$f is not engine/$(basename "$f")"
+    headers=$((headers + 1))
+  else
+    others+=("$f")
+  fi
+done
+for h in ZKSprite.h ZKFont.h; do [[ -f /usr/include/zkengine/$h ]] || fail "libzkengine-dev lacks $h"; done
+got_dev=$(printf '%s\n' "${others[@]}")
+[[ $got_dev == "$(cut -d' ' -f1 <<<"$expected_dev")" ]] ||
+  fail "libzkengine-dev holds, besides its $headers headers:
+$got_dev
+expected:
+$(cut -d' ' -f1 <<<"$expected_dev")"
+while read -r f source; do
+  [[ $source == - ]] || cmp -s "$f" "$SOURCE/$source" || fail "$f is not $source"
+done <<<"$expected_dev"
+grep -qxF 'All Rights Reserved. Bitstream Vera is a trademark of Bitstream, Inc.' "$FONTS/vera.LICENSE" ||
+  fail "$FONTS/vera.LICENSE is not Bitstream's notice"
 
-note "examples/engine-demo against the installed engine"
-bash "$HERE/engine_demo.sh" "$(command -v cmake)" - "$SOURCE" "$(command -v g++)" "lib/$MULTIARCH" share/games \
-  "/usr/lib/$MULTIARCH/sdl12-compat" /usr
+note "the packages' own tests (debian/tests) through autopkgtest's null runner"
+command -v autopkgtest >/dev/null || fail "autopkgtest is not installed"
+AUTOPKGTEST_OUT=$(mktemp -d "${TMPDIR:-/tmp}/volamo-autopkgtest.XXXXXX")
+status=0
+"${SUDO[@]}" autopkgtest --no-built-binaries --output-dir "$AUTOPKGTEST_OUT/out" "$GAME_DEB" "$DEV_DEB" \
+  "$BUILT_TREE" -- null >"$AUTOPKGTEST_OUT/log" 2>&1 || status=$?
+results=$(cat "$AUTOPKGTEST_OUT/out/summary" 2>/dev/null || true)
+[[ $status -eq 0 ]] || fail "autopkgtest exited $status (log: $AUTOPKGTEST_OUT/log):
+$results
+$(tail -n 40 "$AUTOPKGTEST_OUT/log")"
+for t in game engine-demo; do
+  grep -qE "^$t +PASS" <<<"$results" || fail "autopkgtest did not pass $t: $results"
+done
+echo "$results"
+rm -rf "$AUTOPKGTEST_OUT"
 
 note "purging"
 mapfile -t OWNED < <(dpkg-query -L "${PACKAGES[@]}" | grep -v -e '^$' -e '^/\.$')

@@ -52,6 +52,7 @@ $DATADIR/man/man6/volamo.6 packaging/volamo.6
 $DATADIR/doc/volamo/LICENSE LICENSE
 $DATADIR/doc/volamo/vera.LICENSE assets/vera.LICENSE
 $DATADIR/applications/volamo.desktop packaging/volamo.desktop
+$DATADIR/metainfo/org.example.volamo.metainfo.xml packaging/org.example.volamo.metainfo.xml
 $DATADIR/icons/hicolor/48x48/apps/volamo.png packaging/icons/volamo-48.png
 $DATADIR/icons/hicolor/256x256/apps/volamo.png packaging/icons/volamo-256.png
 $LIBDIR/libzkengine.a -
@@ -62,6 +63,13 @@ $LIBDIR/cmake/ZKEngine/ZKEngineConfig.cmake -
 $LIBDIR/cmake/ZKEngine/ZKEngineConfigVersion.cmake -
 $LIBDIR/cmake/ZKEngine/ZKEngineTargets.cmake -
 $LIBDIR/pkgconfig/zkengine.pc -
+$DATADIR/zkengine/fonts/vera.bmp assets/vera.bmp
+$DATADIR/zkengine/fonts/vera.dat assets/vera.dat
+$DATADIR/zkengine/fonts/vera.LICENSE assets/vera.LICENSE
+$DATADIR/doc/zkengine/engine.md docs/engine.md
+$DATADIR/doc/zkengine/examples/engine-demo/CMakeLists.txt examples/engine-demo/CMakeLists.txt
+$DATADIR/doc/zkengine/examples/engine-demo/main.cpp examples/engine-demo/main.cpp
+$DATADIR/doc/zkengine/examples/engine-demo/demo-sheet.bmp examples/engine-demo/demo-sheet.bmp
 EOF_LAYOUT
 [[ -x $P/$BINDIR/volamo && -x $P/$LIBEXECDIR/volamo/volamo ]] || fail "the launcher or the game is not executable"
 [[ ! -e $P/$BINDIR/volamo || $(head -c 9 "$P/$BINDIR/volamo") == '#!/bin/sh' ]] || fail "bin/volamo is not a sh script"
@@ -89,9 +97,49 @@ else
 fi
 grep -qx 'Exec=volamo' "$P/$DATADIR/applications/volamo.desktop" || fail "the desktop entry does not start the launcher on PATH"
 grep -qx 'Icon=volamo' "$P/$DATADIR/applications/volamo.desktop" || fail "the desktop entry does not name the volamo icon"
+# Keywords are what a user might type, never another's trademark.
+keywords=$(sed -n 's/^Keywords=//p' "$P/$DATADIR/applications/volamo.desktop")
+[[ -n $keywords ]] || fail "the desktop entry has no Keywords"
+for mark in pong ping-pong 'ping pong'; do
+  if grep -qiE "(^|;)[^;]*$mark" <<<"$keywords"; then
+    fail "the desktop entry's Keywords name the trademark '$mark': $keywords"
+  fi
+done
+
+# AppStream: the installed tree as a software centre reads it (metainfo,
+# desktop entry and icons together). Pedantic, and not even a remark: a
+# missing content rating is only an "I:" line.
+if command -v appstreamcli >/dev/null; then
+  if ! appstreamcli validate-tree --pedantic --no-net "$P" >"$WORK/appstream" 2>&1 ||
+    grep -qE '^ *[IWEP]: ' "$WORK/appstream"; then
+    fail "appstreamcli validate-tree --pedantic: $(cat "$WORK/appstream")"
+  fi
+  metainfo=$P/$DATADIR/metainfo/org.example.volamo.metainfo.xml
+  grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "the metainfo has no OARS content rating"
+  grep -qF '<launchable type="desktop-id">volamo.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not launch the installed desktop entry"
+else
+  fail "appstreamcli (appstream) is not installed"
+fi
+
+# The manual page: clean for groff, every status the launcher can end with
+# (the cases below give 0, 1 and 2; the game's own are 0 and 1) under EXIT
+# STATUS, and a SEE ALSO.
+MAN_PAGE=$P/$DATADIR/man/man6/volamo.6
+if command -v groff >/dev/null; then
+  LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$MAN_PAGE" 2>"$WORK/groff" || true
+  [[ ! -s $WORK/groff ]] || fail "groff warns about volamo.6: $(cat "$WORK/groff")"
+fi
+exit_section=$(sed -n '/^\.SH EXIT STATUS$/,/^\.SH /p' "$MAN_PAGE")
+for status in 0 1 2; do
+  grep -qx "\.B $status" <<<"$exit_section" || fail "volamo.6 does not list exit status $status under EXIT STATUS"
+done
+grep -qx '\.SH SEE ALSO' "$MAN_PAGE" || fail "volamo.6 has no SEE ALSO"
 
 export PKG_CONFIG_PATH=$P/$LIBDIR/pkgconfig
 pkg-config --validate zkengine || fail "pkg-config --validate rejects zkengine.pc"
+[[ $(pkg-config --variable=fontdir zkengine) -ef $P/$DATADIR/zkengine/fonts ]] ||
+  fail "zkengine.pc's fontdir is $(pkg-config --variable=fontdir zkengine), not $P/$DATADIR/zkengine/fonts"
 [[ $(pkg-config --modversion zkengine) == "$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$P/$LIBDIR/cmake/ZKEngine/ZKEngineConfigVersion.cmake")" ]] ||
   fail "pkg-config and CMake disagree on the version"
 
@@ -139,6 +187,9 @@ fi
 # in the environment | the report expected from the game (| separated lines)
 run_case() {
   local name=$1 command=$2 expected=$3 status=0
+  # The game plays no sound: the launcher picks SDL's silent audio driver
+  # unless one was chosen.
+  [[ $command == *SDL_AUDIODRIVER=[a-z]* ]] || expected+="|SDL_AUDIODRIVER=dummy"
   rm -f "$REPORT"
   (cd "$WORK/elsewhere" && eval "env -i PATH=\"\$PATH\" VOLAMO_TEST_REPORT=$REPORT $command") >/dev/null \
     2>"$WORK/err" || status=$?
@@ -181,6 +232,10 @@ run_case "classic keeps the library path" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12
 run_case "sdl12-compat's own settings win" \
   "SDL12COMPAT_WINDOW_SCALING=2 SDL12COMPAT_SCALE_METHOD=linear SDL12COMPAT_USE_GAME_CONTROLLERS=0 VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
   "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=linear|SDL12COMPAT_USE_GAME_CONTROLLERS=0"
+run_case "an audio driver chosen by the user" "SDL_AUDIODRIVER=alsa VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" \
+  "cwd=$DATA|SDL_AUDIODRIVER=alsa"
+run_case "an empty audio driver setting chooses none" "SDL_AUDIODRIVER= VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" \
+  "cwd=$DATA"
 run_case "where dpkg put it" "PATH=$WORK/dpkg-fake:\$PATH $LAUNCHER" "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|$SCALED"
 if [[ -n $MULTIARCH ]]; then
   run_case "dpkg's copy for another architecture" "PATH=$WORK/dpkg-foreign:\$PATH $LAUNCHER" "$ON_KNOWN"

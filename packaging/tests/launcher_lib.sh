@@ -13,11 +13,14 @@
 # Runs the launcher (start_launcher, lib.sh) with the settings given, and
 # LAUNCHER_ARGS as its arguments; its window must be $2 and its first drawn
 # screenshot, at the game's size, the starting scene exactly. Ends the game
-# with Escape.
+# with Escape. The whole run prints nothing, on a machine without a sound
+# device too: ALSA is pointed at a card that does not exist, which makes
+# classic SDL's ALSA audio driver print its errors, had the launcher not
+# chosen SDL's silent one.
 check_run() {
   local run=$1 size=$2
   shift 2
-  start_launcher "$@"
+  start_launcher ALSA_CARD=volamo-no-such-card "$@"
   find_window
   local geometry
   geometry=$(window_size "$WIN")
@@ -51,4 +54,8 @@ check_run() {
   wait_game_exit 20
   [[ $GAME_STATUS -eq 0 ]] || fail "$run: the game exited with status $GAME_STATUS after Escape"
   assert_no_startup_error
+  local printed
+  printed=$(cat "$E2E_DIR/game$GAME_RUN.out" "$E2E_DIR/game$GAME_RUN.err")
+  [[ -z $printed ]] || fail "$run: the game printed (with no sound device): $printed"
+  note "$run: nothing printed"
 }

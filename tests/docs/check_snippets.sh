@@ -7,11 +7,22 @@
 # and "// end snippet" (both regions taken without their common
 # indentation), and every region of SOURCE must be shown in the guide.
 #
-# Usage: check_snippets.sh GUIDE SOURCE
+# With a compiler, every ```cpp block of the guide, shown from SOURCE or
+# not, must also compile as it stands, with nothing but what the guide shows
+# before it: block k is compiled (syntax only) in a file made of blocks 1..k
+# in the guide's order, those at file scope first (a region of SOURCE whose
+# marker is not indented; a block of the guide's own introduced by
+# "<!-- file scope -->"), then the others as the statements of one function.
+# So a block may use what an earlier block declares, and a name the guide
+# never defines, or defines only later, fails.
+#
+# Usage: check_snippets.sh GUIDE SOURCE [CXX FLAG...]
 set -euo pipefail
 
-[[ $# -eq 2 ]] || { echo "usage: $0 GUIDE SOURCE" >&2; exit 2; }
+[[ $# -ge 2 ]] || { echo "usage: $0 GUIDE SOURCE [CXX FLAG...]" >&2; exit 2; }
 GUIDE=$1 SOURCE=$2
+shift 2
+COMPILE=("$@")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/volamo-snippets.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/guide" "$WORK/source"
@@ -19,7 +30,9 @@ mkdir "$WORK/guide" "$WORK/source"
 # Writes each region to DIR/NAME, without the indentation its lines share.
 awk -v dir="$WORK/source" '
   /^[ \t]*\/\/ snippet: / { name = $3; if (name in seen) { print "two regions named " name > "/dev/stderr"; exit 3 }
-                            seen[name] = 1; next }
+                            seen[name] = 1
+                            if ($0 ~ /^\/\//) print name > (dir "/.file-scope")
+                            next }
   /^[ \t]*\/\/ end snippet$/ { name = ""; next }
   name != "" { print > (dir "/" name) }
 ' "$SOURCE"
@@ -58,3 +71,43 @@ for region in "${source_regions[@]}"; do
 done
 ((failed == 0)) || exit 1
 echo "${#guide_blocks[@]} snippets of $GUIDE match $SOURCE"
+((${#COMPILE[@]} > 0)) || exit 0
+
+# Every ```cpp block in order, as blocks/NNN with its scope in blocks/NNN.scope.
+mkdir "$WORK/blocks"
+touch "$WORK/source/.file-scope"
+awk -v dir="$WORK/blocks" -v file_scope="$WORK/source/.file-scope" '
+  BEGIN { while ((getline line < file_scope) > 0) region_at_file_scope[line] = 1 }
+  /^<!-- snippet: [A-Za-z0-9_-]+ -->$/ { scope = ($3 in region_at_file_scope) ? "file" : "function"; next }
+  /^<!-- file scope -->$/ { scope = "file"; next }
+  /^```cpp$/ { n++; out = sprintf("%s/%03d", dir, n); printf "" > out
+               print (scope == "" ? "function" : scope) > (out ".scope"); scope = ""; inside = 1; next }
+  inside && /^```$/ { inside = 0; next }
+  inside { print > out; next }
+  /[^ ]/ { scope = "" }
+' "$GUIDE"
+mapfile -t blocks < <(find "$WORK/blocks" -name '[0-9][0-9][0-9]' | sort)
+for ((k = 0; k < ${#blocks[@]}; ++k)); do
+  unit=$WORK/unit.cpp
+  {
+    echo "// Blocks 1 to $((k + 1)) of $GUIDE"
+    for ((i = 0; i <= k; ++i)); do
+      [[ $(cat "${blocks[i]}.scope") == file ]] && cat "${blocks[i]}"
+    done
+    echo "void guide_statements() {"
+    for ((i = 0; i <= k; ++i)); do
+      [[ $(cat "${blocks[i]}.scope") == function ]] && cat "${blocks[i]}"
+    done
+    echo "}"
+  } >"$unit"
+  if ! "${COMPILE[@]}" -fsyntax-only -x c++ "$unit" 2>"$WORK/compile.log"; then
+    echo "FAIL: code block $((k + 1)) of $GUIDE does not compile with the blocks before it:" >&2
+    cat "${blocks[k]}" >&2
+    echo "--- the compiler says:" >&2
+    cat "$WORK/compile.log" >&2
+    failed=1
+    break
+  fi
+done
+((failed == 0)) || exit 1
+echo "all ${#blocks[@]} code blocks of $GUIDE compile, each with those before it"

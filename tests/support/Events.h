@@ -26,4 +26,26 @@ inline SDL_Event key(Uint8 type, SDLKey sym) {
   return e;
 }
 
+// Axis `axis` of joystick `which` moved to `value`.
+inline SDL_Event joy_axis(Uint8 which, Uint8 axis, Sint16 value) {
+  SDL_Event e{};
+  e.type = SDL_JOYAXISMOTION;
+  e.jaxis.type = SDL_JOYAXISMOTION;
+  e.jaxis.which = which;
+  e.jaxis.axis = axis;
+  e.jaxis.value = value;
+  return e;
+}
+
+// Hat 0 of joystick `which` moved to `value` (SDL_HAT_UP, ...).
+inline SDL_Event joy_hat(Uint8 which, Uint8 value) {
+  SDL_Event e{};
+  e.type = SDL_JOYHATMOTION;
+  e.jhat.type = SDL_JOYHATMOTION;
+  e.jhat.which = which;
+  e.jhat.hat = 0;
+  e.jhat.value = value;
+  return e;
+}
+
 }  // namespace test_events

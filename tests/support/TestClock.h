@@ -12,4 +12,8 @@ void advance(Uint32 ms);         // moves the clock forward (wraps like SDL's co
 // Each SDL_Delay call is recorded and advances the clock by its argument.
 const std::vector<Uint32>& delays();
 void clear_delays();
+// Called at the start of every SDL_Delay, before the clock moves: a test looks
+// at the screen during a sleep. Null (the default) for none.
+using DelayHook = void (*)(Uint32 ms);
+void set_delay_hook(DelayHook hook);
 }  // namespace test_clock

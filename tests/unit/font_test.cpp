@@ -394,4 +394,32 @@ TEST(FontNullArguments, NullTargetAdvancesWithoutClipping) {
   EXPECT_EQ(font.print_string("11", 32760, 0, nullptr), 32778 - 65536);
 }
 
+// --- Text width -----------------------------------------------------------
+
+// The cells a text covers: every advance but the last code's, and that one's
+// whole 16-pixel cell, whatever its advance.
+TEST(FontTextWidth, IsTheAdvancesBeforeTheLastCodePlusItsCell) {
+  Display display(32);
+  ZKFont font(sheet_path().c_str(), write_widths(256).c_str());
+  const struct {
+    const char* text;
+    int width;
+  } cases[] = {
+      {nullptr, 0},
+      {"", 0},
+      {"7", 16},
+      {"10", 9 + 16},
+      {"-5", 6 + 16},
+      {"123", 9 + 9 + 16},
+      {"\n\n", 5 + 16},  // control bytes are cells like any other
+      {"-2147483648", 6 + 9 * 9 + 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(null)");
+    EXPECT_EQ(font.text_width(c.text), c.width);
+  }
+  ZKFont unloaded(missing_path().c_str(), missing_path().c_str());
+  EXPECT_EQ(unloaded.text_width("12"), 16 + 16) << "advances of 16 without a width table";
+}
+
 }  // namespace

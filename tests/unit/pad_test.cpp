@@ -1,7 +1,7 @@
-// The pad layer: desktop gamepads as the handheld's buttons (what each
-// layout's buttons, hats and sticks hold, one pad or two, unplugging), its
-// polling (floods, turns, empty queues, events it leaves alone), and the
-// handheld build, which passes joystick 0's raw events on unchanged.
+// The desktop pad layer: gamepads as the handheld's buttons (what each
+// layout's buttons, hats and sticks hold, one pad or two, unplugging), and
+// its polling (floods, turns, taps, empty queues, events it leaves alone).
+// The handheld build's layer has its tests in handheld/.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,8 +12,8 @@
 #include "Events.h"
 #include "Pad.h"
 #include "PadButtons.h"
+#include "PadDesktop.h"
 
-#if VOLAMO_DESKTOP_PADS
 #include <fcntl.h>
 #include <linux/joystick.h>
 #include <poll.h>
@@ -21,22 +21,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#endif
 
 namespace {
+
+using test_events::joy_axis;
+using test_events::joy_hat;
 
 SDL_Event down(Uint8 number) { return test_events::joy_button(SDL_JOYBUTTONDOWN, number); }
 SDL_Event up(Uint8 number) { return test_events::joy_button(SDL_JOYBUTTONUP, number); }
 
-SDL_Event axis_motion(Uint8 which, Uint8 axis, Sint16 value) {
-  SDL_Event e{};
-  e.type = SDL_JOYAXISMOTION;
-  e.jaxis.type = SDL_JOYAXISMOTION;
-  e.jaxis.which = which;
-  e.jaxis.axis = axis;
-  e.jaxis.value = value;
-  return e;
-}
 
 // A mouse motion whose bytes, read as a key event, name SDLK_w.
 SDL_Event mouse_motion_like_w() {
@@ -49,11 +42,18 @@ SDL_Event mouse_motion_like_w() {
   return e;
 }
 
-// "down 4", "up 15", or the type of an event that is no button.
+// "down 4", "up 15", or the type of an event that is no button. A button
+// event that is not what the handheld's pad sends (joystick 0, the state
+// byte of its type) says so.
 std::string describe(const SDL_Event& e) {
-  if (e.type == SDL_JOYBUTTONDOWN) return "down " + std::to_string(e.jbutton.button);
-  if (e.type == SDL_JOYBUTTONUP) return "up " + std::to_string(e.jbutton.button);
-  return "type " + std::to_string(e.type);
+  if (e.type != SDL_JOYBUTTONDOWN && e.type != SDL_JOYBUTTONUP) return "type " + std::to_string(e.type);
+  const bool down = e.type == SDL_JOYBUTTONDOWN;
+  std::string text = (down ? "down " : "up ") + std::to_string(e.jbutton.button);
+  if (e.jbutton.type != e.type) text += " (inner type " + std::to_string(e.jbutton.type) + ")";
+  if (e.jbutton.which != 0) text += " (joystick " + std::to_string(e.jbutton.which) + ")";
+  if (e.jbutton.state != (down ? SDL_PRESSED : SDL_RELEASED))
+    text += " (state " + std::to_string(e.jbutton.state) + ")";
+  return text;
 }
 
 // Everything the layer hands on until it has nothing more, one poll each.
@@ -65,12 +65,6 @@ std::vector<std::string> poll_all() {
 }
 
 using Events = std::vector<std::string>;
-
-}  // namespace
-
-#if VOLAMO_DESKTOP_PADS
-
-namespace {
 
 using pad::desktop::Layout;
 using pad::desktop::PadState;
@@ -93,14 +87,15 @@ PadState hat(Uint8 value) {
   s.hat = value;
   return s;
 }
-// Hat 0 of joystick `which` moved to `value`.
-SDL_Event hat_motion(Uint8 which, Uint8 value) {
-  SDL_Event e{};
-  e.type = SDL_JOYHATMOTION;
-  e.jhat.type = SDL_JOYHATMOTION;
-  e.jhat.which = which;
-  e.jhat.hat = 0;
-  e.jhat.value = value;
+
+// `e`, a button event, from joystick `which`.
+SDL_Event button_of(Uint8 which, SDL_Event e) {
+  e.jbutton.which = which;
+  return e;
+}
+// `e`, a hat event, of hat `number`.
+SDL_Event hat_of(Uint8 number, SDL_Event e) {
+  e.jhat.hat = number;
   return e;
 }
 
@@ -231,7 +226,7 @@ TEST_F(PadLayerPolls, PadEventsAreUsedUpNotHandedOn) {
   FakePads one(1, Layout::kRaw);
   use(one);
   ASSERT_TRUE(push(down(pad::kStart)));
-  ASSERT_TRUE(push(axis_motion(0, 1, 30000)));
+  ASSERT_TRUE(push(joy_axis(0, 1, 30000)));
   ASSERT_TRUE(push(up(pad::kStart)));
   EXPECT_EQ(poll_all(), Events{});
 }
@@ -245,10 +240,10 @@ TEST_F(PadLayerPolls, APressOverBeforeThePadsAreReadStillCounts) {
   use(two);
   ASSERT_TRUE(push(down(d::kButtonStart)));
   ASSERT_TRUE(push(up(d::kButtonStart)));
-  ASSERT_TRUE(push(hat_motion(1, SDL_HAT_UP)));
-  ASSERT_TRUE(push(hat_motion(1, SDL_HAT_CENTERED)));
+  ASSERT_TRUE(push(joy_hat(1, SDL_HAT_UP)));
+  ASSERT_TRUE(push(joy_hat(1, SDL_HAT_CENTERED)));
   ASSERT_TRUE(push(down(d::kButtonGuide)));
-  ASSERT_TRUE(push(axis_motion(0, d::kAxisLeftY, 30000)));
+  ASSERT_TRUE(push(joy_axis(0, d::kAxisLeftY, 30000)));
   EXPECT_EQ(poll_all(), (Events{"down 8", "up 8", "down 14", "up 14"}));
   // Held by the time the pads are read: one press, released with the pad.
   two.pads[0] = buttons({d::kButtonDpadDown});
@@ -295,7 +290,7 @@ TEST_F(PadLayerPolls, AnAxisFloodDelaysNoKeyAndLosesNoRelease) {
   use(one);
   Events handed;
   for (int pass = 0; pass < 30; ++pass) {
-    for (int i = 0; i < 40; ++i) push(axis_motion(0, 0, static_cast<Sint16>(i % 2 ? 900 : -900)));
+    for (int i = 0; i < 40; ++i) push(joy_axis(0, 0, static_cast<Sint16>(i % 2 ? 900 : -900)));
     if (pass == 10) {
       ASSERT_TRUE(push(test_events::key(SDL_KEYDOWN, SDLK_s))) << "the press was lost";
     }
@@ -387,25 +382,163 @@ TEST(DesktopPadsOnSdl, AClassicPadReadFromItsDeviceAndUnplugged) {
   EXPECT_EQ(poll_all(), Events{}) << "SDL is down: no pads are read";
 }
 
-#else  // the handheld build
-
-// Joystick 0 is the handheld's pad: its events reach the control table as
-// they come, in queue order, whatever their numbers.
-TEST(HandheldPad, RawJoystickEventsPassUnchanged) {
-  Display display(32);
-  pad_open();
-  const SDL_Event events[] = {down(pad::kStickDown), up(pad::kStickDown), down(pad::kStart),
-                              down(3), up(31), axis_motion(0, 1, 30000), mouse_motion_like_w()};
-  for (SDL_Event e : events) ASSERT_EQ(SDL_PushEvent(&e), 0);
-  for (const SDL_Event& original : events) {
-    SCOPED_TRACE(describe(original));
-    SDL_Event e;
-    ASSERT_TRUE(pad_poll_event(&e));
-    EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
+// The layout comes from the runtime and sdl12-compat's own variable for its
+// controller mode: a number other than 0, or the word "true".
+TEST(DesktopPads, LayoutTable) {
+  const Layout C = Layout::kController, R = Layout::kRaw;
+  const struct {
+    bool compat;
+    const char* variable;
+    Layout layout;
+  } cases[] = {
+      {true, "1", C},      {true, "true", C},   {true, "2", C},     {true, "0", R},
+      {true, nullptr, R},  {true, "", R},       {true, "false", R}, {true, "yes", R},
+      {true, "TRUE", R},   {false, "1", R},     {false, "true", R}, {false, nullptr, R},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.compat ? "sdl12-compat, " : "classic, ")
+                                    << (c.variable ? c.variable : "unset"));
+    EXPECT_EQ(d::layout_for(c.compat, c.variable), c.layout);
   }
-  SDL_Event e;
-  EXPECT_FALSE(pad_poll_event(&e)) << "an empty queue hands on nothing";
-  EXPECT_EQ(poll_all(), Events{});
 }
 
-#endif
+// Each edge of the dead zone on each stick, in every direction, on both
+// layouts and for each pad's place: a stick counts only past the zone.
+TEST(DesktopPads, DeadZoneEdgesTable) {
+  const int dz = d::kStickDeadZone;
+  enum Dir { kNone, kUp, kDown };
+  const struct {
+    int value;
+    Dir dir;
+  } values[] = {{-32768, kUp}, {-dz - 1, kUp}, {-dz, kNone}, {-1, kNone}, {0, kNone},
+                {1, kNone},    {dz, kNone},    {dz + 1, kDown}, {32767, kDown}};
+  const struct {
+    const char* name;
+    int axis, index, count;
+    Layout layout;
+    Uint8 up, down;  // the handheld buttons the stick stands for; 0xFF: none
+  } sticks[] = {
+      {"left stick, one pad", d::kAxisLeftY, 0, 1, Layout::kController, pad::kStickUp, pad::kStickDown},
+      {"left stick, raw, one pad", d::kAxisLeftY, 0, 1, Layout::kRaw, pad::kStickUp, pad::kStickDown},
+      {"left stick, pad 0 of 2", d::kAxisLeftY, 0, 2, Layout::kController, pad::kStickUp, pad::kStickDown},
+      {"left stick, raw, pad 0 of 2", d::kAxisLeftY, 0, 2, Layout::kRaw, pad::kStickUp, pad::kStickDown},
+      {"left stick, pad 1 of 2", d::kAxisLeftY, 1, 2, Layout::kController, pad::kX, pad::kY},
+      {"left stick, raw, pad 1 of 2", d::kAxisLeftY, 1, 2, Layout::kRaw, pad::kX, pad::kY},
+      {"right stick, one pad", d::kAxisRightY, 0, 1, Layout::kController, pad::kX, pad::kY},
+      {"right stick, raw, one pad", d::kAxisRightY, 0, 1, Layout::kRaw, 0xFF, 0xFF},
+      {"right stick, pad 0 of 2", d::kAxisRightY, 0, 2, Layout::kController, 0xFF, 0xFF},
+      {"right stick, pad 1 of 2", d::kAxisRightY, 1, 2, Layout::kController, 0xFF, 0xFF},
+      {"horizontal left stick", 0, 0, 1, Layout::kController, 0xFF, 0xFF},
+      {"horizontal right stick", 2, 0, 1, Layout::kController, 0xFF, 0xFF},
+  };
+  for (const auto& s : sticks) {
+    for (const auto& v : values) {
+      SCOPED_TRACE(testing::Message() << s.name << " at " << v.value);
+      const Uint8 button = v.dir == kUp ? s.up : v.dir == kDown ? s.down : 0xFF;
+      const Uint32 expected = button == 0xFF ? 0 : bit(button);
+      EXPECT_EQ(d::held_buttons(axis(s.axis, v.value), s.index, s.count, s.layout), expected);
+    }
+  }
+}
+
+// A button or hat still held when the pads are read is a press held, not a
+// tap: told down once, and up only when it is let go, on either layout.
+TEST_F(PadLayerPolls, AHeldPressIsHeldNotATap) {
+  const struct {
+    const char* name;
+    Layout layout;
+    PadState held;
+    SDL_Event press;
+    const char* down;
+  } cases[] = {
+      {"controller: D-pad button", Layout::kController, buttons({d::kButtonDpadDown}), down(d::kButtonDpadDown),
+       "down 4"},
+      {"controller: Start", Layout::kController, buttons({d::kButtonStart}), down(d::kButtonStart), "down 8"},
+      {"controller: hat", Layout::kController, hat(SDL_HAT_UP), joy_hat(0, SDL_HAT_UP), "down 0"},
+      {"raw: hat", Layout::kRaw, hat(SDL_HAT_DOWN), joy_hat(0, SDL_HAT_DOWN), "down 4"},
+      {"raw: hat on pad 1", Layout::kRaw, hat(SDL_HAT_UP), joy_hat(1, SDL_HAT_UP), "down 14"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePads two(2, c.layout);
+    use(two);
+    two.pads[c.press.jbutton.which] = c.held;
+    ASSERT_TRUE(push(c.press));
+    EXPECT_EQ(poll_all(), Events{c.down});
+    for (int pass = 0; pass < 3; ++pass) {
+      ASSERT_TRUE(push(c.press));  // as a pad may repeat a hat's position
+      EXPECT_EQ(poll_all(), Events{}) << "still held, pass " << pass;
+    }
+    two.pads[c.press.jbutton.which] = PadState{};
+    EXPECT_EQ(poll_all(), Events{"up" + std::string(c.down).substr(4)});
+  }
+}
+
+// A press over between two reads is credited to the pad that made it: the
+// joystick number in its event picks the pad, for buttons and hats alike.
+TEST_F(PadLayerPolls, ATapIsCreditedToThePadThatMadeIt) {
+  const struct {
+    const char* name;
+    Layout layout;
+    SDL_Event press, release;
+    Events handed;
+  } cases[] = {
+      {"pad 0's D-pad", Layout::kController, down(d::kButtonDpadUp), up(d::kButtonDpadUp), {"down 0", "up 0"}},
+      {"pad 1's D-pad", Layout::kController, button_of(1, down(d::kButtonDpadUp)),
+       button_of(1, up(d::kButtonDpadUp)), {"down 14", "up 14"}},
+      {"pad 0's hat", Layout::kRaw, joy_hat(0, SDL_HAT_DOWN), joy_hat(0, SDL_HAT_CENTERED),
+       {"down 4", "up 4"}},
+      {"pad 1's hat", Layout::kRaw, joy_hat(1, SDL_HAT_DOWN), joy_hat(1, SDL_HAT_CENTERED),
+       {"down 15", "up 15"}},
+      {"pad 1's Start", Layout::kController, button_of(1, down(d::kButtonStart)),
+       button_of(1, up(d::kButtonStart)), {"down 8", "up 8"}},
+      {"a joystick that is no pad", Layout::kController, button_of(2, down(d::kButtonDpadUp)),
+       button_of(2, up(d::kButtonDpadUp)), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePads two(2, c.layout);
+    use(two);
+    ASSERT_TRUE(push(c.press));
+    ASSERT_TRUE(push(c.release));
+    EXPECT_EQ(poll_all(), c.handed);
+  }
+}
+
+// Drained pad events are told apart by their type: an axis, ball or hat
+// event never counts as a button press whose number its bytes would give,
+// nor a button event as a hat position, and a release is no press.
+TEST_F(PadLayerPolls, DrainedEventsOfEachKindAreToldApart) {
+  SDL_Event ball{};
+  ball.type = ball.jball.type = SDL_JOYBALLMOTION;
+  ball.jball.ball = d::kButtonStart;
+  ball.jball.xrel = 5;
+  const struct {
+    const char* name;
+    Layout layout;
+    SDL_Event event;
+    Events handed;
+  } cases[] = {
+      {"axis event whose axis number is the D-pad's up", Layout::kController,
+       joy_axis(0, d::kButtonDpadUp, 30000), {}},
+      {"axis event whose axis number is Start", Layout::kController, joy_axis(0, d::kButtonStart, -1), {}},
+      {"ball event whose ball number is Start", Layout::kController, ball, {}},
+      // A button's state byte (1, pressed) sits where a hat's position
+      // would: read as a hat it would be up.
+      {"button 0 pressed, raw", Layout::kRaw, down(0), {}},
+      {"button 0 released, controller", Layout::kController, up(0), {}},
+      {"D-pad released without a press", Layout::kController, up(d::kButtonDpadUp), {}},
+      {"hat 1 up", Layout::kRaw, hat_of(1, joy_hat(0, SDL_HAT_UP)), {}},
+      // Read as a button it would be button 0 (A): the right bat down.
+      {"hat 0 up, controller", Layout::kController, joy_hat(0, SDL_HAT_UP), {"down 0", "up 0"}},
+      {"button: D-pad down", Layout::kController, down(d::kButtonDpadDown), {"down 4", "up 4"}},
+      {"button 32 and over are no button", Layout::kController, down(32 + d::kButtonDpadDown), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePads one(1, c.layout);
+    use(one);
+    ASSERT_TRUE(push(c.event));
+    EXPECT_EQ(poll_all(), c.handed);
+  }
+}

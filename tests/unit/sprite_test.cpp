@@ -220,6 +220,12 @@ TEST_P(SpriteAtDepth, DrawingPlacesTheFrameAtItsScreenPosition) {
     fill(screen, black);
     sprite.world_x = c.wx;
     sprite.world_y = c.wy;
+    // The timers and mapping alone draw nothing; drawn_rect then says where
+    // the drawing below puts the frame.
+    sprite.run_timers(c.dx, c.dy);
+    EXPECT_EQ(read_pixel(screen, 0, 0), black);
+    SDL_Rect where = {-1, -1, 0, 0};
+    const bool said = sprite.drawn_rect(&where);
     sprite.update_everything(c.dx, c.dy);
     int whites = 0, min_x = 1000, min_y = 1000;
     for (int y = 0; y < screen->h; ++y)
@@ -230,6 +236,7 @@ TEST_P(SpriteAtDepth, DrawingPlacesTheFrameAtItsScreenPosition) {
           min_y = std::min(min_y, y);
         }
     SCOPED_TRACE(testing::Message() << "world " << c.wx << "," << c.wy);
+    EXPECT_EQ(said, c.drawn);
     if (!c.drawn) {
       EXPECT_EQ(whites, 0);
       continue;
@@ -237,6 +244,10 @@ TEST_P(SpriteAtDepth, DrawingPlacesTheFrameAtItsScreenPosition) {
     EXPECT_EQ(whites, 16);
     EXPECT_EQ(min_x, c.x);
     EXPECT_EQ(min_y, c.y);
+    EXPECT_EQ(where.x, c.x);
+    EXPECT_EQ(where.y, c.y);
+    EXPECT_EQ(where.w, 4);
+    EXPECT_EQ(where.h, 4);
   }
 }
 
@@ -263,6 +274,8 @@ TEST_P(SpriteAtDepth, InvisibleSpritesAreNotDrawn) {
   EXPECT_FALSE(sprite.toggle_visibility());
   sprite.draw();
   EXPECT_EQ(read_pixel(screen, 0, 0), black);
+  SDL_Rect where;
+  EXPECT_FALSE(sprite.drawn_rect(&where)) << "an invisible sprite is drawn nowhere";
   EXPECT_TRUE(sprite.toggle_visibility());
   sprite.draw();
   EXPECT_NE(read_pixel(screen, 0, 0), black);
@@ -333,6 +346,8 @@ TEST_F(SpriteSheet, UnloadableSheetsLeaveAnInertSprite) {
     sprite.draw();
     sprite.update_everything();
     EXPECT_EQ(read_pixel(screen, 0, 0), 0u);
+    SDL_Rect where;
+    EXPECT_FALSE(sprite.drawn_rect(&where)) << "a sprite without frames is drawn nowhere";
     EXPECT_FALSE(sprite.bb_collision(&other));
     EXPECT_FALSE(other.bb_collision(&sprite));
     EXPECT_FALSE(sprite.bb_80_collision(&other));

@@ -1,11 +1,13 @@
 // The desktop window layer: which keys it claims, which of them toggle
-// fullscreen, and that toggling is only ever asked of sdl12-compat. The
-// toggle itself is counted through a link-time wrap of
+// fullscreen, the launcher's request to start fullscreen, and that toggling
+// is only ever asked of sdl12-compat. Built into both builds' programs, so
+// the handheld's pad layer is checked with it too. The toggle itself is counted through a link-time wrap of
 // SDL_WM_ToggleFullScreen, so the checks hold on classic SDL too, where the
 // dummy driver could not show a toggle.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -163,6 +165,71 @@ TEST_F(WindowInGame, PadLayerHandsTheGameNothingForAWindowKey) {
   ASSERT_TRUE(pad_poll_event(&event));
   EXPECT_EQ(event.type, SDL_JOYBUTTONDOWN);
   EXPECT_EQ(event.jbutton.button, pad::kStart);
+}
+
+// The launcher's request to start fullscreen is applied by start-up, once
+// the video mode is set, and only to the word "1"; the passes that follow
+// toggle nothing, whatever their events.
+struct StartRequestCase {
+  const char* name;
+  const char* value;  // of kFullscreenVariable; null: unset
+  bool toggles;       // on sdl12-compat
+};
+
+class WindowStartRequest : public WindowInGame, public ::testing::WithParamInterface<StartRequestCase> {
+ protected:
+  void SetUp() override {
+    toggle_calls = 0;
+    const char* value = GetParam().value;
+    if (value) {
+      setenv(kFullscreenVariable, value, 1);
+    } else {
+      unsetenv(kFullscreenVariable);
+    }
+    WindowInGame::SetUp();
+  }
+  void TearDown() override { unsetenv(kFullscreenVariable); }
+};
+
+TEST_P(WindowStartRequest, IsAppliedAtStartUpAlone) {
+  const StartRequestCase& c = GetParam();
+  const bool expect_toggle = c.toggles && running_on_sdl12_compat();
+  EXPECT_EQ(toggle_calls, expect_toggle ? 1 : 0) << "after start-up, before any pass";
+  if (expect_toggle) {
+    EXPECT_EQ(toggled_surface, game_->screen());
+  }
+  EXPECT_EQ((game_->screen()->flags & SDL_FULLSCREEN) != 0, expect_toggle);
+  push(key(SDL_KEYDOWN, SDLK_w));
+  push(key(SDL_KEYUP, SDLK_w));
+  for (int i = 0; i < 6; ++i) game_->pass();
+  EXPECT_EQ(toggle_calls, expect_toggle ? 1 : 0) << "a pass toggled";
+  EXPECT_TRUE(game_->running());
+}
+
+const StartRequestCase kStartRequestCases[] = {
+    {"One", "1", true},  {"Unset", nullptr, false}, {"Empty", "", false},
+    {"Zero", "0", false}, {"Eleven", "11", false},  {"Yes", "yes", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, WindowStartRequest, ::testing::ValuesIn(kStartRequestCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A game started a second time in the same process, after the first has
+// shut SDL down, gets the request again.
+TEST(WindowStart, EveryStartUpAppliesTheRequest) {
+  if (!running_on_sdl12_compat()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
+  SavedWorkingDirectory start_dir;
+  ASSERT_EQ(chdir(VOLAMO_ASSETS_DIR), 0);
+  setenv(kFullscreenVariable, "1", 1);
+  toggle_calls = 0;
+  for (int run = 1; run <= 2; ++run) {
+    game::Game game(32);
+    ASSERT_TRUE(game.start()) << game.error();
+    EXPECT_EQ(toggle_calls, run);
+    EXPECT_NE(game.screen()->flags & SDL_FULLSCREEN, 0u);
+    game.shutdown();
+  }
+  unsetenv(kFullscreenVariable);
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+// The desktop pad layer on SDL's joystick calls, each wrapped at link time
+// in this program and answered by stand-in joysticks: which joysticks are
+// opened and counted, how a pad's buttons, axes and hat are read whatever
+// its shape, which pad a drained event is credited to, and SDL started
+// again. SDL_Linked_Version is wrapped too, so both runtimes' layouts are
+// checked on either.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Display.h"
+#include "Events.h"
+#include "Pad.h"
+#include "PadButtons.h"
+#include "PadDesktop.h"
+
+namespace {
+
+namespace d = pad::desktop;
+
+struct FakeJoystick {
+  bool opens = true;
+  int buttons = 15, axes = 6, hats = 1;
+  Uint32 pressed = 0;  // bit n: button n
+  std::array<Sint16, 8> axis{};
+  Uint8 hat = SDL_HAT_CENTERED;
+};
+
+struct FakeDriver {
+  std::vector<FakeJoystick> joysticks;
+  std::vector<int> opened;  // device index of every SDL_JoystickOpen call
+  std::vector<std::string> bad_reads;
+  const SDL_version* version = nullptr;  // null: the real runtime's
+};
+FakeDriver driver;
+
+FakeJoystick* fake(SDL_Joystick* joystick) {
+  for (FakeJoystick& j : driver.joysticks)
+    if (reinterpret_cast<SDL_Joystick*>(&j) == joystick) return &j;
+  driver.bad_reads.push_back("a handle SDL_JoystickOpen never gave");
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+const SDL_version* __real_SDL_Linked_Version();
+const SDL_version* __wrap_SDL_Linked_Version() {
+  return driver.version ? driver.version : __real_SDL_Linked_Version();
+}
+int __wrap_SDL_NumJoysticks() { return static_cast<int>(driver.joysticks.size()); }
+SDL_Joystick* __wrap_SDL_JoystickOpen(int index) {
+  driver.opened.push_back(index);
+  if (index < 0 || index >= static_cast<int>(driver.joysticks.size())) return nullptr;
+  FakeJoystick& j = driver.joysticks[static_cast<size_t>(index)];
+  return j.opens ? reinterpret_cast<SDL_Joystick*>(&j) : nullptr;
+}
+int __wrap_SDL_JoystickNumButtons(SDL_Joystick* j) { return fake(j) ? fake(j)->buttons : 0; }
+int __wrap_SDL_JoystickNumAxes(SDL_Joystick* j) { return fake(j) ? fake(j)->axes : 0; }
+int __wrap_SDL_JoystickNumHats(SDL_Joystick* j) { return fake(j) ? fake(j)->hats : 0; }
+// Reads past what a joystick has are noted and answered with what would
+// show: the button down, the axis at its end, the hat up.
+Uint8 __wrap_SDL_JoystickGetButton(SDL_Joystick* j, int button) {
+  FakeJoystick* f = fake(j);
+  if (!f || button < 0 || button >= f->buttons) {
+    driver.bad_reads.push_back("button " + std::to_string(button));
+    return 1;
+  }
+  return button < 32 && (f->pressed >> button & 1u);
+}
+Sint16 __wrap_SDL_JoystickGetAxis(SDL_Joystick* j, int axis) {
+  FakeJoystick* f = fake(j);
+  if (!f || axis < 0 || axis >= f->axes || axis >= 8) {
+    driver.bad_reads.push_back("axis " + std::to_string(axis));
+    return 32767;
+  }
+  return f->axis[static_cast<size_t>(axis)];
+}
+Uint8 __wrap_SDL_JoystickGetHat(SDL_Joystick* j, int hat) {
+  FakeJoystick* f = fake(j);
+  if (!f || hat < 0 || hat >= f->hats) {
+    driver.bad_reads.push_back("hat " + std::to_string(hat));
+    return SDL_HAT_UP;
+  }
+  return f->hat;
+}
+}
+
+namespace {
+
+const SDL_version kClassic = {1, 2, 15};
+const SDL_version kCompat = {1, 2, 68};
+
+// "down 4", "up 15", or the type of any other event.
+std::string describe(const SDL_Event& e) {
+  if (e.type == SDL_JOYBUTTONDOWN) return "down " + std::to_string(e.jbutton.button);
+  if (e.type == SDL_JOYBUTTONUP) return "up " + std::to_string(e.jbutton.button);
+  return "type " + std::to_string(e.type);
+}
+
+using Events = std::vector<std::string>;
+
+Events poll_all() {
+  Events out;
+  SDL_Event e;
+  for (int i = 0; i < 40 && pad_poll_event(&e); ++i) out.push_back(describe(e));
+  return out;
+}
+
+FakeJoystick controller() { return FakeJoystick{}; }
+FakeJoystick broken() {
+  FakeJoystick j;
+  j.opens = false;
+  return j;
+}
+FakeJoystick with_buttons(FakeJoystick j, std::initializer_list<Uint8> down) {
+  for (Uint8 b : down) j.pressed |= Uint32{1} << b;
+  return j;
+}
+
+// A display for the queue; the stand-in joysticks are set before pad_open.
+class PadsOnSdl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver = FakeDriver();
+    ASSERT_TRUE(display_.screen());
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(driver.bad_reads, std::vector<std::string>{});
+    driver = FakeDriver();
+  }
+  // Opens the pads as `runtime` with its game-controller mode on.
+  void open(const std::vector<FakeJoystick>& joysticks, const SDL_version& runtime) {
+    driver.joysticks = joysticks;
+    driver.version = &runtime;
+    setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 1);
+    pad_open();
+    unsetenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
+  }
+  FakeJoystick& joystick(size_t index) { return driver.joysticks[index]; }
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
+
+  Display display_{32};
+};
+
+// At most two joysticks are opened; one SDL lists but cannot open is not
+// counted, so the pads are those that open, in SDL's order, and a single
+// working pad is shared by both bats.
+TEST_F(PadsOnSdl, OpensAtMostTwoWorkingPads) {
+  const FakeJoystick c = controller(), x = broken();
+  const struct {
+    const char* name;
+    std::vector<FakeJoystick> joysticks;
+    std::vector<int> opened;  // SDL_JoystickOpen calls
+    size_t pressing;          // the joystick whose Y and D-pad up are held
+    Events handed;
+  } cases[] = {
+      {"none", {}, {}, 0, {}},
+      {"one", {c}, {0}, 0, {"down 0", "down 14"}},
+      {"one that does not open", {x}, {0}, 0, {}},
+      {"a broken one before a working one", {x, c}, {0, 1}, 1, {"down 0", "down 14"}},
+      {"three broken before a working one", {x, x, x, c}, {0, 1, 2, 3}, 3, {"down 0", "down 14"}},
+      {"two: the first plays the left bat", {c, c}, {0, 1}, 0, {"down 0"}},
+      {"two: the second plays the right bat", {c, c}, {0, 1}, 1, {"down 14"}},
+      {"a broken one between two", {c, x, c}, {0, 1, 2}, 2, {"down 14"}},
+      {"four: the third is not opened", {c, c, c, c}, {0, 1}, 2, {}},
+      {"four: the fourth is not opened", {c, c, c, c}, {0, 1}, 3, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    driver.opened.clear();
+    open(k.joysticks, kCompat);
+    EXPECT_EQ(driver.opened, k.opened);
+    if (k.pressing < driver.joysticks.size())
+      joystick(k.pressing).pressed = Uint32{1} << d::kButtonY | Uint32{1} << d::kButtonDpadUp;
+    // A shared pad's Y is the right bat's up; on two pads Y means nothing
+    // and the D-pad is that pad's bat.
+    EXPECT_EQ(poll_all(), k.handed);
+  }
+}
+
+// Whatever a pad's shape, only what it has is read: more than four axes
+// (the fifth and sixth never move a bat), fewer, no hat, more than 32
+// buttons, none at all.
+TEST_F(PadsOnSdl, ReadsOnlyWhatAPadHas) {
+  const struct {
+    const char* name;
+    int buttons, axes, hats;
+    Uint32 pressed;
+    std::array<Sint16, 8> axis;
+    Uint8 hat;
+    const SDL_version* runtime;
+    Events handed;
+  } cases[] = {
+      {"six axes, the extra ones at their ends", 15, 6, 1, 0, {0, 0, 0, 0, 32767, -32768}, SDL_HAT_CENTERED,
+       &kCompat, {}},
+      {"six axes, left stick down", 15, 6, 1, 0, {0, 30000, 0, 0, -32768, 32767}, SDL_HAT_CENTERED, &kCompat,
+       {"down 4"}},
+      {"six axes, right stick up", 15, 6, 1, 0, {0, 0, 0, -30000, 32767, 32767}, SDL_HAT_CENTERED, &kCompat,
+       {"down 14"}},
+      {"two axes: the right stick is not read", 15, 2, 1, 0, {}, SDL_HAT_CENTERED, &kCompat, {}},
+      {"one axis: not even the left stick", 4, 1, 0, 0, {}, SDL_HAT_CENTERED, &kClassic, {}},
+      {"no hat", 12, 2, 0, 0, {}, SDL_HAT_CENTERED, &kClassic, {}},
+      {"no hat, stick up", 12, 2, 0, 0, {0, -30000}, SDL_HAT_CENTERED, &kClassic, {"down 0"}},
+      {"a hat, down", 12, 2, 1, 0, {}, SDL_HAT_DOWN, &kClassic, {"down 4"}},
+      {"two hats: hat 0 alone is read", 12, 2, 2, 0, {}, SDL_HAT_CENTERED, &kClassic, {}},
+      {"40 buttons: Start and the D-pad read", 40, 4, 1, Uint32{1} << d::kButtonStart, {}, SDL_HAT_CENTERED,
+       &kCompat, {"down 8"}},
+      {"no buttons, no axes, no hat", 0, 0, 0, 0, {}, SDL_HAT_CENTERED, &kCompat, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    FakeJoystick j;
+    j.buttons = k.buttons;
+    j.axes = k.axes;
+    j.hats = k.hats;
+    j.pressed = k.pressed;
+    j.axis = k.axis;
+    j.hat = k.hat;
+    open({j}, *k.runtime);
+    EXPECT_EQ(poll_all(), k.handed);
+    EXPECT_EQ(driver.bad_reads, std::vector<std::string>{});
+    driver.bad_reads.clear();
+  }
+}
+
+// The layout follows the runtime: game-controller numbers on sdl12-compat
+// in its controller mode, the pad's own numbers on classic SDL.
+TEST_F(PadsOnSdl, TheRuntimeChoosesTheLayout) {
+  for (const SDL_version* runtime : {&kClassic, &kCompat}) {
+    SCOPED_TRACE(runtime->patch);
+    open({with_buttons(controller(), {d::kButtonStart})}, *runtime);
+    EXPECT_EQ(poll_all(), runtime == &kCompat ? Events{"down 8"} : Events{});
+  }
+}
+
+// A press over before the pads are read is credited to the pad whose
+// joystick sent it: SDL's number in the event, not the pad's place.
+TEST_F(PadsOnSdl, ATapIsCreditedToThePadThatMadeIt) {
+  const struct {
+    const char* name;
+    Uint8 which;
+    bool hat;  // hat 0 up and centred, or the D-pad's button pressed and let go
+    Events handed;
+  } cases[] = {
+      {"joystick 0's button: pad 0", 0, false, {"down 0", "up 0"}},
+      {"joystick 2's button: pad 1", 2, false, {"down 14", "up 14"}},
+      {"joystick 0's hat: pad 0", 0, true, {"down 0", "up 0"}},
+      {"joystick 2's hat: pad 1", 2, true, {"down 14", "up 14"}},
+      {"joystick 1 did not open", 1, false, {}},
+      {"joystick 3 is not open", 3, true, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    open({controller(), broken(), controller(), controller()}, kCompat);
+    if (k.hat) {
+      SDL_Event e{};
+      e.type = e.jhat.type = SDL_JOYHATMOTION;
+      e.jhat.which = k.which;
+      e.jhat.value = SDL_HAT_UP;
+      push(e);
+      e.jhat.value = SDL_HAT_CENTERED;
+      push(e);
+    } else {
+      SDL_Event e = test_events::joy_button(SDL_JOYBUTTONDOWN, d::kButtonDpadUp);
+      e.jbutton.which = k.which;
+      push(e);
+      e = test_events::joy_button(SDL_JOYBUTTONUP, d::kButtonDpadUp);
+      e.jbutton.which = k.which;
+      push(e);
+    }
+    EXPECT_EQ(poll_all(), k.handed);
+  }
+}
+
+// SDL shut down closes the pads, and the layer forgets them; started again,
+// pad_open opens what SDL lists then.
+TEST_F(PadsOnSdl, OpensAfreshAfterSdlIsStartedAgain) {
+  open({with_buttons(controller(), {d::kButtonDpadDown})}, kCompat);
+  EXPECT_EQ(poll_all(), Events{"down 4"});
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  EXPECT_EQ(poll_all(), Events{"up 4"}) << "SDL's joysticks are down: what they held is let go";
+  EXPECT_EQ(poll_all(), Events{});
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  driver.opened.clear();
+  open({controller(), with_buttons(controller(), {d::kButtonDpadDown})}, kCompat);
+  EXPECT_EQ(driver.opened, (std::vector<int>{0, 1}));
+  EXPECT_EQ(poll_all(), Events{"down 15"}) << "two pads now: the second is the right bat";
+  // The whole of SDL, with the video.
+  SDL_Quit();
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0);
+  ASSERT_TRUE(SDL_SetVideoMode(320, 240, 32, 0));
+  open({with_buttons(controller(), {d::kButtonY})}, kCompat);
+  EXPECT_EQ(poll_all(), Events{"down 14"});
+}
+
+}  // namespace
