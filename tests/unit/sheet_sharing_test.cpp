@@ -327,8 +327,8 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          a.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
          a.both([](ZKSprite& s) { s.draw(); });
          // A sprite of the handle made in the new mode is cut from the
-         // handle's image converted to it (colours lost at the first depth
-         // stay lost): its twin is one loaded before and re-cut after.
+         // handle's file read again in it: its twin is one loaded before
+         // and re-cut after, which reads its own file again.
          auto twin = std::make_unique<ZKSprite>(h.twin_file.c_str(), 2, 2);
          const int bpp = SDL_GetVideoSurface()->format->BitsPerPixel;
          ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp == 32 ? 16 : 32, 0));
