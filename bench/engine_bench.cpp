@@ -26,6 +26,7 @@
 
 #include "FrameSurface.h"
 #include "ZKFont.h"
+#include "ZKSheet.h"
 #include "ZKSprite.h"
 
 namespace {
@@ -142,16 +143,20 @@ void BM_lock_floor(benchmark::State& state) {
 
 // --- Scaling ---------------------------------------------------------------
 
-// At least `n` balls spread over the whole screen (none clipped), each with
-// a move timer of `move_ms` and no velocity, so every call reads the clock
-// and draws a whole sprite but nothing drifts between runs. The timed runs
+// At least `n` balls of one loaded sheet, as a game makes many sprites of
+// one image, spread over the whole screen (none clipped), each with a move
+// timer of `move_ms` and no velocity, so every call reads the clock and
+// draws a whole sprite but nothing drifts between runs. The timed runs
 // make all 10,000 at once, so that the first 100 are the same objects
 // whichever count runs first.
 constexpr unsigned int kBallStepMs = 20;
 std::vector<std::unique_ptr<ZKSprite>>& crowd(size_t n, unsigned int move_ms = kBallStepMs) {
   std::vector<std::unique_ptr<ZKSprite>>& sprites = scene->crowd;
+  const std::shared_ptr<ZKSheet> ball = ZKSheet::load("ball.bmp");  // shared by the crowd
   for (size_t i = sprites.size(); i < n; ++i) {
-    auto s = game_sprite("ball.bmp");
+    auto s = std::make_unique<ZKSprite>(ball, 1, 1);
+    s->set_transparent_colour(0, 0, 0);
+    s->draw();
     const int k = static_cast<int>(i);
     s->set_world_position((k * 37) % (320 - 10), (k * 53 + k / 310) % (240 - 10));
     s->set_auto_move(move_ms);
@@ -218,49 +223,23 @@ void BM_nested_animation(benchmark::State& state) {
 // --- Sprites of one sheet -------------------------------------------------
 // The glyph sheet is a 256 x 256 image of 16 x 16 frames of 16 x 16 pixels.
 // A sprite is made as the game makes its sprites (made, keyed black) and
-// drawn once, which cuts its frames if that is still to do.
+// drawn once, which cuts its frame if no sprite of the sheet did yet.
 constexpr const char* kSheet = "vera.bmp";
 
-std::unique_ptr<ZKSprite> sheet_sprite() {
-  auto s = std::make_unique<ZKSprite>(kSheet, 16, 16);
+std::unique_ptr<ZKSprite> sheet_sprite(const std::shared_ptr<ZKSheet>& sheet) {
+  auto s = std::make_unique<ZKSprite>(sheet, 16, 16);
   s->set_transparent_colour(0, 0, 0);
   s->draw();
   return s;
 }
 
-// A private copy of the sheet file (another inode), which no other sprite
-// shares, for the rows that time a first sprite; removed at exit.
-std::string g_first_sheet;
-void remove_first_sheet() {
-  if (!g_first_sheet.empty()) std::remove(g_first_sheet.c_str());
-}
-bool make_first_sheet() {
-  char path[] = "/tmp/volamo-bench-sheet-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return false;
-  g_first_sheet = path;
-  std::atexit(remove_first_sheet);
-  FILE* in = std::fopen(kSheet, "rb");
-  FILE* out = fdopen(fd, "wb");
-  bool ok = in && out;
-  char buffer[65536];
-  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-    ok = std::fwrite(buffer, 1, n, out) == n;
-  if (in) std::fclose(in);
-  if (out) std::fclose(out);
-  else close(fd);
-  return ok;
-}
-
-// The first sprite of the sheet: nothing of it is loaded before, everything
-// is freed after (untimed). Its frames are cut as they are first needed, so
-// this is the load and the cut of the frame it draws; the _all_frames row
-// also has every frame cut (each shown and read once).
+// The first sprite of the sheet: the sheet loaded, the sprite made and its
+// frame cut; everything freed after (untimed). The _all_frames row also has
+// every frame cut (each shown and read once).
 void first_sprite(benchmark::State& state, bool all_frames) {
   for (auto _ : state) {
-    auto s = std::make_unique<ZKSprite>(g_first_sheet.c_str(), 16, 16);
-    s->set_transparent_colour(0, 0, 0);
-    s->draw();
+    std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+    auto s = sheet_sprite(sheet);
     if (s->get_frame_count() != 256) {
       state.SkipWithError("cannot cut the glyph sheet");
       break;
@@ -273,6 +252,7 @@ void first_sprite(benchmark::State& state, bool all_frames) {
     }
     state.PauseTiming();
     s.reset();
+    sheet.reset();
     state.ResumeTiming();
   }
 }
@@ -283,7 +263,7 @@ void BM_sheet_first_sprite_all_frames(benchmark::State& state) { first_sprite(st
 // are not timed).
 void BM_sheet_load_bmp_display_format(benchmark::State& state) {
   for (auto _ : state) {
-    zk::SurfacePtr loaded(SDL_LoadBMP(g_first_sheet.c_str()));
+    zk::SurfacePtr loaded(SDL_LoadBMP(kSheet));
     zk::SurfacePtr converted(loaded ? SDL_DisplayFormat(loaded.get()) : nullptr);
     if (!converted) {
       state.SkipWithError("cannot load the glyph sheet");
@@ -297,32 +277,47 @@ void BM_sheet_load_bmp_display_format(benchmark::State& state) {
   }
 }
 
-// 100 further sprites while one of the same sheet lives (freed untimed).
+// kFurtherPerRound further sprites of the loaded sheet while one of them
+// lives (freed untimed): enough per round that pausing and resuming the
+// timer, which reads the process's CPU clock by a system call, adds next to
+// nothing to each.
+constexpr int kFurtherPerRound = 1000;
 void BM_sheet_further_sprites(benchmark::State& state) {
-  auto first = sheet_sprite();
+  const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+  auto first = sheet_sprite(sheet);
   std::vector<std::unique_ptr<ZKSprite>> more;
-  more.reserve(100);
+  more.reserve(kFurtherPerRound);
   for (auto _ : state) {
-    for (int i = 0; i < 100; ++i) more.push_back(sheet_sprite());
+    for (int i = 0; i < kFurtherPerRound; ++i) more.push_back(sheet_sprite(sheet));
     state.PauseTiming();
     more.clear();
     state.ResumeTiming();
   }
 }
 
-// Sprites of the sheet spread over the screen, each showing a frame of its
-// own, with a move timer as the crowd of balls has.
-void BM_sheet_update(benchmark::State& state) {
+// At least `n` sprites of the sheet spread over the screen, with a move timer
+// as the crowd of balls has. Sprite k shows frame 32 + k % 100, so that the
+// first 100 and all 10,000 draw the same mix of frames: glyphs differ in
+// how many pixels they blit, and frames 0 to 99 alone (the control codes'
+// cells among them) would draw less than all 256.
+std::vector<std::unique_ptr<ZKSprite>>& sheet_crowd(size_t n, unsigned int move_ms = kBallStepMs) {
   auto& crowd_of_sheet = scene->sheet_crowd;
-  for (size_t i = crowd_of_sheet.size(); i < 10000; ++i) {
-    auto s = std::make_unique<ZKSprite>(kSheet, 16, 16);
+  const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+  for (size_t i = crowd_of_sheet.size(); i < n; ++i) {
+    auto s = std::make_unique<ZKSprite>(sheet, 16, 16);
     s->set_transparent_colour(0, 0, 0);
     const int k = static_cast<int>(i);
-    s->set_currentFrame(static_cast<unsigned int>(k % 256));
+    s->set_currentFrame(static_cast<unsigned int>(32 + k % 100));
     s->set_world_position((k * 37) % (320 - 16), (k * 53 + k / 304) % (240 - 16));
-    s->set_auto_move(kBallStepMs);
+    s->set_auto_move(move_ms);
+    s->draw();  // finds its frames, as a sprite's first pass does
     crowd_of_sheet.push_back(std::move(s));
   }
+  return crowd_of_sheet;
+}
+
+void BM_sheet_update(benchmark::State& state) {
+  auto& crowd_of_sheet = sheet_crowd(10000);
   const size_t n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     for (size_t i = 0; i < n; ++i) crowd_of_sheet[i]->update_everything();
@@ -369,7 +364,7 @@ std::vector<std::string> register_benchmarks() {
   add("sheet/first_sprite", BM_sheet_first_sprite);
   add("sheet/first_sprite_all_frames", BM_sheet_first_sprite_all_frames);
   add("sheet/load_bmp_display_format", BM_sheet_load_bmp_display_format);
-  add("sheet/further_sprites/100", BM_sheet_further_sprites);
+  add("sheet/further_sprites/" + std::to_string(kFurtherPerRound), BM_sheet_further_sprites);
   for (int n : {100, 10000}) {
     names.push_back("sheet_update/" + std::to_string(n));
     benchmark::RegisterBenchmark("sheet_update", BM_sheet_update)->Arg(n);
@@ -433,15 +428,17 @@ class TsvReporter : public benchmark::BenchmarkReporter {
 // under `valgrind --tool=callgrind --toggle-collect=volamo_counted_region`
 // and divide the instructions by. Instruction counts repeat from run to run
 // and do not depend on caches, so they tell extra work from memory stalls.
-// NAME is lock_floor, pp_collision/hit, pp_collision/corner_miss or
-// update_everything/N. The crowd's move timer is then one that never falls
-// due (every call reads the clock all the same), since under valgrind a
-// 10,000-sprite round lasts longer than 20 ms and would move every sprite.
+// NAME is lock_floor, pp_collision/hit, pp_collision/corner_miss,
+// update_everything/N or sheet_update/N. The crowd's move timer is then one
+// that never falls due (every call reads the clock all the same), since
+// under valgrind a 10,000-sprite round lasts longer than 20 ms and would
+// move every sprite.
 
 struct Counted {
   enum Kind { kLockFloor, kPixelTest, kUpdate } kind;
   size_t sprites;  // for kUpdate
   long calls;
+  std::vector<std::unique_ptr<ZKSprite>>* crowd;  // for kUpdate
 };
 
 }  // namespace
@@ -451,7 +448,6 @@ extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c
   SDL_Surface* b = scene->ball_floor.get();
   const ZKSprite* bat = scene->bat.get();
   const ZKSprite* ball = scene->ball.get();
-  auto& sprites = scene->crowd;
   for (long i = 0; i < c->calls; ++i) {
     switch (c->kind) {
       case Counted::kLockFloor:
@@ -461,7 +457,7 @@ extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c
         benchmark::DoNotOptimize(bat->pp_collision(ball));
         break;
       case Counted::kUpdate:
-        for (size_t k = 0; k < c->sprites; ++k) sprites[k]->update_everything();
+        for (size_t k = 0; k < c->sprites; ++k) (*c->crowd)[k]->update_everything();
         break;
     }
   }
@@ -489,24 +485,24 @@ long resident_bytes() {
 long heap_bytes() { return static_cast<long>(mallinfo2().uordblks); }
 
 int run_sheet_memory() {
-  // One sprite made and dropped first, so that what SDL and the engine set
-  // up once per process (blit tables, the registries' tables) is not
-  // counted as left behind.
-  sheet_sprite().reset();
+  // One sheet and sprite made and dropped first, so that what SDL sets up
+  // once per process (blit tables) is not counted as left behind.
+  sheet_sprite(ZKSheet::load(kSheet)).reset();
   malloc_trim(0);
   const long rss0 = resident_bytes(), heap0 = heap_bytes();
   long rss1 = 0, heap1 = 0, rss2 = 0, heap2 = 0;
   {
     std::vector<std::unique_ptr<ZKSprite>> sprites;
     sprites.reserve(kFurther + 1);  // the table's own growth is not the sprites'
-    sprites.push_back(sheet_sprite());
+    std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+    sprites.push_back(sheet_sprite(sheet));
     if (sprites[0]->get_frame_count() != 256) {
       std::fprintf(stderr, "engine_bench: cannot cut the glyph sheet\n");
       return 1;
     }
     rss1 = resident_bytes();
     heap1 = heap_bytes();
-    for (size_t i = 0; i < kFurther; ++i) sprites.push_back(sheet_sprite());
+    for (size_t i = 0; i < kFurther; ++i) sprites.push_back(sheet_sprite(sheet));
     rss2 = resident_bytes();
     heap2 = heap_bytes();
   }
@@ -522,7 +518,7 @@ int run_sheet_memory() {
 }
 
 int run_counted(const std::string& name) {
-  Counted c{Counted::kLockFloor, 0, 1000};
+  Counted c{Counted::kLockFloor, 0, 1000, nullptr};
   bool boxes = false, pixels = false;
   if (name == "lock_floor") {
     c.kind = Counted::kLockFloor;
@@ -533,14 +529,15 @@ int run_counted(const std::string& name) {
       std::fprintf(stderr, "engine_bench: the placement does not give the answer it stands for\n");
       return 1;
     }
-  } else if (name.rfind("update_everything/", 0) == 0) {
+  } else if (name.rfind("update_everything/", 0) == 0 || name.rfind("sheet_update/", 0) == 0) {
+    const bool of_sheet = name[0] == 's';
     c.kind = Counted::kUpdate;
-    c.sprites = static_cast<size_t>(std::atol(name.c_str() + 18));
+    c.sprites = static_cast<size_t>(std::atol(name.c_str() + name.find('/') + 1));
     if (c.sprites < 1 || c.sprites > 10000) {
       std::fprintf(stderr, "engine_bench: 1 to 10000 sprites\n");
       return 2;
     }
-    crowd(c.sprites, 0xFFFFFFFFu);
+    c.crowd = of_sheet ? &sheet_crowd(c.sprites, 0xFFFFFFFFu) : &crowd(c.sprites, 0xFFFFFFFFu);
     c.calls = std::max(1L, 20000L / static_cast<long>(c.sprites));  // rounds
   } else {
     std::fprintf(stderr, "engine_bench: nothing to count called %s\n", name.c_str());
@@ -589,8 +586,7 @@ int main(int argc, char** argv) {
     s.ball = game_sprite("ball.bmp");
     s.bat_floor = bench::make_frame_surface("bat.bmp");
     s.ball_floor = bench::make_frame_surface("ball.bmp");
-    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor ||
-        !make_first_sheet()) {
+    if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor) {
       std::fprintf(stderr, "engine_bench: cannot load the assets\n");
       status = 1;
     } else {

@@ -14,8 +14,9 @@
 #     and the full redraw against the floor program;
 #   - peak resident memory of a 2,000-pass run of each (GNU time);
 #   - instructions per call (callgrind, classic SDL) of the lock floor, of
-#     pp_collision and of update_everything over 100 and 10,000 sprites, which
-#     tell extra work apart from time lost to caches;
+#     pp_collision and of update_everything over 100 and 10,000 sprites (balls,
+#     and sprites of one sheet), which tell extra work apart from time lost
+#     to caches;
 #   - sprites of one 256 x 256 sheet of 256 frames, on both runtimes: the
 #     first one's load and cut against SDL's own load and conversion, a
 #     further one's time and memory, what stays after all are gone, and
@@ -109,7 +110,7 @@ counted() {
 }
 pass_modes="rally idle still"
 mode_flag() { [ "$1" = idle ] || echo "--$1"; }
-counted_names="lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000"
+counted_names="lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000"
 instructions() { awk '/^(summary|totals):/ { n = $2 } END { print n }' "$1"; }
 peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'

@@ -99,22 +99,22 @@ END {
       cells = cells cell(sprintf("%.2fx", q))
     }
     row("sheet_update 10000 vs 100", cells)
-    note(worst <= 1.25, sprintf("update_everything per sprite of one sheet, 10,000 vs 100 <= 1.25x (%s; worst %.2fx)", rt, worst))
+    note(worst <= 1.1, sprintf("update_everything per sprite of one sheet, 10,000 vs 100 <= 1.10x (%s; worst %.2fx)", rt, worst))
     cells = ""; worst = 0; cells2 = ""; worst2 = 0
     for (i = 1; i <= nd; ++i) {
       f = v["engine", rt, D[i], "sheet/first_sprite"]; l = v["engine", rt, D[i], "sheet/load_bmp_display_format"]
-      m = v["engine", rt, D[i], "sheet/further_sprites/100"]
+      m = v["engine", rt, D[i], "sheet/further_sprites/1000"]
       if (skipped(f) || skipped(l) || skipped(m)) { cells = cells cell("-"); cells2 = cells2 cell("-"); worst = worst2 = 99; continue }
       # The targets are set for 8, 16 and 32 bpp; 24 is shown.
       q = ratio(num(f), num(l)); if (q > worst && D[i] != 24) worst = q
       cells = cells cell(sprintf("%.2fx", q))
-      q = ratio(num(m) / 100, num(f)); if (q > worst2 && D[i] != 24) worst2 = q
+      q = ratio(num(m) / 1000, num(f)); if (q > worst2 && D[i] != 24) worst2 = q
       cells2 = cells2 cell(sprintf("%.4fx", q))
     }
     row("sheet first sprite vs SDL load", cells)
     row("sheet further vs first sprite", cells2)
-    note(worst <= 2, sprintf("first sprite of a 256-frame sheet <= 2x SDL_LoadBMP + SDL_DisplayFormat at 8, 16 and 32 bpp (%s; worst %.2fx)", rt, worst))
-    note(worst2 <= 0.01, sprintf("a further sprite of that sheet <= 1/100 of the first at 8, 16 and 32 bpp (%s; worst %.4fx)", rt, worst2))
+    note(worst <= 1.3, sprintf("first sprite of a 256-frame sheet (load and cut) <= 1.3x SDL_LoadBMP + SDL_DisplayFormat at 8, 16 and 32 bpp (%s; worst %.2fx)", rt, worst))
+    note(worst2 <= 0.002, sprintf("a further sprite from the loaded ZKSheet <= 1/500 of the first at 8, 16 and 32 bpp (%s; worst %.4fx = 1/%.0f)", rt, worst2, worst2 > 0 ? 1 / worst2 : 0))
 
     # Pixel tests against their floor.
     worst = 0
@@ -163,8 +163,8 @@ END {
   rule()
   row("classic SDL 1.2: instructions per call", "")
   row("  (callgrind; pixel tests: x lock_floor)", "")
-  split("lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000", C, " ")
-  for (k = 1; k <= 5; ++k) {
+  split("lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000", C, " ")
+  for (k = 1; k <= 7; ++k) {
     cells = ""
     for (i = 1; i <= nd; ++i) {
       x = num(v["count", "classic", D[i], C[k]])
@@ -172,23 +172,27 @@ END {
       if (C[k] ~ /^pp_/) s = s " " times(ratio(x, num(v["count", "classic", D[i], "lock_floor"])))
       cells = cells cell(s)
     }
-    row(C[k] (C[k] ~ /^update/ ? " /sprite" : ""), cells)
+    row(C[k] (C[k] ~ /update/ ? " /sprite" : ""), cells)
   }
-  cells = ""
-  worst_count = 0
-  for (i = 1; i <= nd; ++i) {
-    q = ratio(num(v["count", "classic", D[i], "update_everything/10000"]), num(v["count", "classic", D[i], "update_everything/100"]))
-    if (q > worst_count) worst_count = q
-    cells = cells cell(sprintf("%.3fx", q))
+  # Instructions per sprite, 10,000 vs 100 sprites: balls, then one sheet's.
+  split("update_everything sheet_update", U, " ")
+  for (u = 1; u <= 2; ++u) {
+    cells = ""
+    worst_count_of[u] = 0
+    for (i = 1; i <= nd; ++i) {
+      q = ratio(num(v["count", "classic", D[i], U[u] "/10000"]), num(v["count", "classic", D[i], U[u] "/100"]))
+      if (q > worst_count_of[u]) worst_count_of[u] = q
+      cells = cells cell(sprintf("%.3fx", q))
+    }
+    row(U[u] " 10000 vs 100", cells)
   }
-  row("update_everything 10000 vs 100", cells)
   worst_pp_count = 0
   for (i = 1; i <= nd; ++i)
     for (k = 2; k <= 3; ++k) {
       q = ratio(num(v["count", "classic", D[i], C[k]]), num(v["count", "classic", D[i], "lock_floor"]))
       if (q > worst_pp_count) worst_pp_count = q
     }
-  info[++infos] = sprintf("instructions: pp_collision at most %.3fx lock_floor, update_everything per sprite 10,000 vs 100 at most %.3fx", worst_pp_count, worst_count)
+  info[++infos] = sprintf("instructions: pp_collision at most %.3fx lock_floor, update_everything per sprite 10,000 vs 100 at most %.3fx (of one sheet %.3fx)", worst_pp_count, worst_count_of[1], worst_count_of[2])
 
   rule()
   row("pass (classic), instructions per pass", "")

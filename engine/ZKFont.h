@@ -8,32 +8,21 @@
 
 class ZKFont {
  public:
-  // Loads the glyph sheet (a BMP; the glyph of code c is the cell at
-  // x = (c % 16) * 16, y = (c / 16) * 16) in the display surface's format,
-  // black transparent, and the width table: a headerless file whose byte c is
-  // the advance of code c in pixels; bytes after the 256th are ignored. A
-  // table that cannot be read in full (missing, unreadable, shorter than 256
-  // bytes) gives every code an advance of 16. A video mode must be set first;
-  // without one, or when the sheet cannot be loaded, the font keeps its
-  // advances but draws nothing (see is_loaded). Null paths count as missing.
+  // Loads the glyph sheet (code c's glyph in cell (c % 16, c / 16)), black
+  // transparent, and the width table (byte c: code c's advance in pixels; 16
+  // each when it cannot be read in full). Set the video mode first.
   ZKFont(const char* image_path, const char* widths_path);
   ~ZKFont();  // frees the glyph sheet; destroy the font before SDL_Quit
+  // Moving leaves the source without a glyph sheet: it draws nothing and
+  // frees nothing. Fonts are never copied.
+  ZKFont(ZKFont&& other) noexcept = default;
+  ZKFont& operator=(ZKFont&& other) noexcept = default;
   ZKFont(const ZKFont&) = delete;
   ZKFont& operator=(const ZKFont&) = delete;
 
-  // Draws the bytes of `text` up to its terminating zero, the first glyph's
-  // top-left corner at (x, y) pixels on `target`, and returns the pen's x in
-  // pixels after the last glyph. Every byte, control bytes included, is drawn
-  // as its own whole cell; there is no line breaking. The pen is held in
-  // 16 bits like SDL_Rect: x and y are taken modulo 65536 as signed 16-bit
-  // values, each advance wraps likewise, and the result is a signed 16-bit
-  // value. Clipping to the target's clip rectangle moves the pen: a glyph
-  // whose corner lies left of (above) the clip rectangle moves the pen's x (y)
-  // to the clip edge, even when the glyph lies wholly outside, and the rest of
-  // the text goes on from there; clipping on the right or bottom moves nothing.
-  // Null `text` draws nothing and returns x (as a 16-bit value). A null
-  // `target` or an unloaded sheet draws nothing and returns x advanced by
-  // every character, with no clipping moves.
+  // Draws every byte of `text` as a whole cell, the first glyph's top-left
+  // corner at (x, y) pixels on `target`, and returns the pen's x after the
+  // last glyph, kept in 16 bits like SDL_Rect (docs/engine.md on the font).
   int print_string(const char* text, int x, int y, SDL_Surface* target);
   // The same onto the display surface.
   int print_string(const char* text, int x, int y);

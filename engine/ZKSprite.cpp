@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ZKSharedSheet.h"
+#include "ZKFrames.h"
 
 namespace {
 
@@ -80,23 +80,76 @@ bool walk_overlap(const Walk& a, const Walk& b, long long rows, long long cols) 
 }  // namespace
 
 ZKSprite::ZKSprite(const char* image_file, unsigned int columns) {
-  construct(image_file, columns, 1);
+  construct(ZKSheet::load(image_file), columns, 1);
 }
 
 ZKSprite::ZKSprite(const char* image_file, unsigned int columns, unsigned int rows) {
-  construct(image_file, columns, rows);
+  construct(ZKSheet::load(image_file), columns, rows);
+}
+
+ZKSprite::ZKSprite(std::shared_ptr<ZKSheet> sheet, unsigned int columns, unsigned int rows) {
+  construct(std::move(sheet), columns, rows);
+}
+
+ZKSprite::ZKSprite(ZKSprite&& other) noexcept { take(other); }
+
+ZKSprite& ZKSprite::operator=(ZKSprite&& other) noexcept {
+  if (this != &other) take(other);
+  return *this;
 }
 
 ZKSprite::~ZKSprite() = default;
 
-void ZKSprite::construct(const char* image_file, unsigned int columns, unsigned int rows) {
+void ZKSprite::take(ZKSprite& o) noexcept {
+  visible = o.visible;
+  frame_height = o.frame_height;
+  frame_width = o.frame_width;
+  first_frame = o.first_frame;
+  last_frame = o.last_frame;
+  loop_forever = o.loop_forever;
+  loops_left = o.loops_left;
+  last_move_time = o.last_move_time;
+  last_animate_time = o.last_animate_time;
+  last_accelerate_time = o.last_accelerate_time;
+  move_interval = o.move_interval;
+  animate_interval = o.animate_interval;
+  accelerate_interval = o.accelerate_interval;
+  stack_top = o.stack_top;
+  std::copy(std::begin(o.animation_stack), std::end(o.animation_stack), animation_stack);
+  shown_frame = o.shown_frame;
+  auto_destruct = o.auto_destruct;
+  frame_count = o.frame_count;
+  sheet = std::move(o.sheet);
+  frames = std::move(o.frames);
+  cut_columns = o.cut_columns;
+  cut_rows = o.cut_rows;
+  current_surface = o.current_surface;
+  surface_index = o.surface_index;
+  colour_key = o.colour_key;
+  keyed = o.keyed;
+  std::copy(std::begin(o.key_rgb), std::end(o.key_rgb), key_rgb);
+  world_x = o.world_x;
+  world_y = o.world_y;
+  velocity_x = o.velocity_x;
+  velocity_y = o.velocity_y;
+  acceleration_x = o.acceleration_x;
+  acceleration_y = o.acceleration_y;
+  screen_x = o.screen_x;
+  screen_y = o.screen_y;
+  margin_y = o.margin_y;
+  margin_x = o.margin_x;
+  o.drop_frames();
+  o.sheet.reset();
+}
+
+void ZKSprite::construct(std::shared_ptr<ZKSheet> from, unsigned int columns, unsigned int rows) {
   columns = std::max(columns, 1u);
   rows = std::max(rows, 1u);
   initialize_sprite();
-  sheet = zk::share_sheet(image_file);
+  sheet = std::move(from);
   if (sheet) {
-    frame_height = static_cast<int>(static_cast<unsigned int>(sheet->surface()->h) / rows);
-    frame_width = static_cast<int>(static_cast<unsigned int>(sheet->surface()->w) / columns);
+    frame_height = static_cast<int>(static_cast<unsigned int>(sheet->height()) / rows);
+    frame_width = static_cast<int>(static_cast<unsigned int>(sheet->width()) / columns);
   }
   create_frames(columns, rows);  // sets frame_count to what could be cut
   first_frame = 0;
@@ -124,33 +177,36 @@ void ZKSprite::initialize_sprite() {
 
 void ZKSprite::create_frames() { create_frames(frame_count, 1); }
 
+void ZKSprite::drop_frames() {
+  frames.reset();
+  frame_count = 0;
+  set_currentFrame(0);
+}
+
 void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   columns = std::max(columns, 1u);
   rows = std::max(rows, 1u);
   const unsigned int shown = shown_frame;  // kept across a cut that succeeds
-  frames.reset();
-  frames_pending = false;
-  frame_count = 0;
-  set_currentFrame(0);  // until the cut succeeds: no frames, frame 0, no surface
+  drop_frames();  // until the cut succeeds
   // A frame narrower or lower than a pixel means the sheet is too small for
   // the grid; such a sprite has no frames rather than empty ones.
-  if (!sheet || !SDL_GetVideoSurface() || frame_width <= 0 || frame_height <= 0) return;
+  if (!sheet || frame_width <= 0 || frame_height <= 0) return;
   const unsigned long long cells = static_cast<unsigned long long>(columns) * rows;
-  if (cells > static_cast<unsigned long long>(sheet->surface()->w) *
-                  static_cast<unsigned long long>(sheet->surface()->h))
+  if (cells > static_cast<unsigned long long>(sheet->width()) *
+                  static_cast<unsigned long long>(sheet->height()))
     return;
+  // Frames are in the display's current format: after a video mode change
+  // they are cut from the sheet converted to it.
+  if (!sheet->format_.is_display()) {
+    std::shared_ptr<ZKSheet> source = ZKSheet::in_display_format(sheet);
+    if (!source) return;
+    sheet = std::move(source);
+    // The key's colour as a pixel value of the new format.
+    if (keyed)
+      colour_key = SDL_MapRGB(SDL_GetVideoSurface()->format, key_rgb[0], key_rgb[1], key_rgb[2]);
+  }
   cut_columns = columns;
   cut_rows = rows;
-  if (sheet->format().is_display()) {
-    // Frames in the sheet's own format, each cut from it when first needed.
-    frames_pending = true;
-  } else {
-    // After a video mode change: all converted to the new format now, while
-    // it is the display's.
-    frames = zk::share_frames(sheet, {columns, rows, frame_width, frame_height},
-                              zk::DisplayFormat::of_display(), key_state());
-    if (!frames) return;
-  }
   frame_count = static_cast<unsigned int>(cells);
   // A cut into fewer frames must not leave a range beyond the table: an
   // animation stepping toward a last frame it can never show would stand
@@ -168,12 +224,13 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
 zk::KeyState ZKSprite::key_state() const { return {keyed, colour_key}; }
 
 SDL_Surface* ZKSprite::shown_surface() const {
-  if (frames_pending) {
-    frames_pending = false;
-    frames = zk::share_frames(sheet, {cut_columns, cut_rows, frame_width, frame_height},
-                              sheet->format(), key_state());
+  if (!frame_count) return nullptr;
+  if (!frames) {
+    frames =
+        zk::FrameSet::of(sheet, {cut_columns, cut_rows, frame_width, frame_height}, key_state());
+    current_surface = nullptr;
   }
-  if (!current_surface && frames && frame_count) current_surface = frames->frame(surface_index);
+  if (!current_surface && frames) current_surface = frames->frame(surface_index);
   return current_surface;
 }
 
@@ -215,16 +272,18 @@ bool ZKSprite::toggle_visibility() {
 void ZKSprite::set_transparent_colour(int red, int green, int blue) {
   SDL_Surface* display = SDL_GetVideoSurface();
   if (!display) return;
-  colour_key = SDL_MapRGB(display->format, static_cast<Uint8>(red), static_cast<Uint8>(green),
-                          static_cast<Uint8>(blue));
-  keyed = true;
-  // The frames move to a set with this key, shared or new (pending frames
-  // take it when found); nothing shared is changed. The sheet, shared and
-  // only ever copied from, is never keyed.
-  if (frames) {
-    frames = zk::rekeyed(frames, key_state());
+  key_rgb[0] = static_cast<Uint8>(red);
+  key_rgb[1] = static_cast<Uint8>(green);
+  key_rgb[2] = static_cast<Uint8>(blue);
+  const Uint32 key = SDL_MapRGB(display->format, key_rgb[0], key_rgb[1], key_rgb[2]);
+  if (!keyed || key != colour_key) {
+    // Frames with this key are found when next needed; nothing shared is
+    // changed, and the sheet is never keyed.
+    frames.reset();
     current_surface = nullptr;
   }
+  colour_key = key;
+  keyed = true;
 }
 
 void ZKSprite::draw_onto(SDL_Surface* target) {
@@ -522,12 +581,3 @@ bool ZKSprite::is_on_screen(unsigned int dx, unsigned int dy) {
 }
 
 bool ZKSprite::is_on_screen() { return is_on_screen(0, 0); }
-
-// --- Test access -----------------------------------------------------------
-
-SDL_Surface* zk::SpriteAccess::shown_surface(const ZKSprite& s) { return s.shown_surface(); }
-const zk::FrameSet* zk::SpriteAccess::frames(const ZKSprite& s) {
-  s.shown_surface();  // finds pending frames
-  return s.frames.get();
-}
-const zk::Sheet* zk::SpriteAccess::sheet(const ZKSprite& s) { return s.sheet.get(); }

@@ -10,18 +10,8 @@
 // A sprite reads the display surface (SDL_GetVideoSurface) for its pixel
 // format and as its default target, so create it after the video mode is set.
 //
-// Sprites made from the same image file share what is loaded: the decoded
-// sheet, while the file's contents, the display surface and its format are
-// the same (a file rewritten or removed since is read anew, a new video mode
-// gets a sheet of its own), and the cut frames, among sprites of one sheet
-// with the same grid and the same colour key. A sprite that sets another
-// key or re-cuts moves to frames in its new state, shared with any sprite in
-// that state or made for it alone; nothing shared is changed, so each sprite
-// draws, animates and collides as it would with frames of its own. What is
-// shared is freed with the last sprite that uses it. Each frame is cut when
-// first drawn or tested, so a key set right after construction costs
-// nothing; if memory runs out then, the sprite draws and collides as one
-// without frames while that frame is shown.
+// Sprites of one ZKSheet handle share its image and, for the same grid,
+// display format and key, its frames (docs/engine.md, Sprites of one sheet).
 //
 // Not thread-safe: sprites, and what they share, are used from one thread.
 #pragma once
@@ -29,10 +19,10 @@
 
 #include <memory>
 
+#include "ZKSheet.h"
 #include "ZKSurface.h"
 
 namespace zk {
-class Sheet;
 class FrameSet;
 struct KeyState;
 struct SpriteAccess;
@@ -40,13 +30,18 @@ struct SpriteAccess;
 
 class ZKSprite {
  public:
-  // A sheet with `columns` frames side by side in one row. A sheet that
-  // cannot be loaded, or whose frames would be empty, leaves a sprite with no
-  // frames: it is never drawn and collides with nothing (see is_loaded).
-  // A `columns` or `rows` of 0 counts as 1.
+  // The file's sheet with `columns` frames side by side (0 counts as 1); a
+  // sheet that cannot be loaded or cut leaves a sprite with no frames.
   ZKSprite(const char* image_file, unsigned int columns);
   // A sheet cut into a grid of `columns` x `rows` frames, numbered row by row.
   ZKSprite(const char* image_file, unsigned int columns, unsigned int rows);
+  // The same grid cut from a loaded sheet, shared with every sprite of it; a
+  // null handle gives a sprite with no frames.
+  ZKSprite(std::shared_ptr<ZKSheet> sheet, unsigned int columns, unsigned int rows);
+  // Moving leaves the source without frames: it draws and collides as
+  // nothing, and frees nothing. Sprites are never copied.
+  ZKSprite(ZKSprite&& other) noexcept;
+  ZKSprite& operator=(ZKSprite&& other) noexcept;
   ZKSprite(const ZKSprite&) = delete;
   ZKSprite& operator=(const ZKSprite&) = delete;
 
@@ -143,17 +138,14 @@ class ZKSprite {
   // collapses to its first frame) and shows its first frame. The stack is
   // not touched.
   void set_animation_subset(unsigned int from_frame, unsigned int to_frame);
-  // Starts an animation over the current range: `loops` passes, or endless
-  // when `loops` is 0, one frame step every time more than `ms` have passed.
-  // An endless animation replaces the whole stack; a finite one is pushed on
-  // top of the running one and returns to it when it ends.
+  // Starts an animation over the current range, a step whenever more than
+  // `ms` have passed: endless when `loops` is 0 (it replaces the stack), else
+  // `loops` passes pushed over the running animation, which resumes after.
   void set_auto_animate(unsigned int ms, unsigned int loops);
   void set_auto_animate(unsigned int ms);  // endless
-  // One animation step. A finite animation that has run out with no record
-  // below it to return to stops: it keeps showing its range's last frame and
-  // its interval becomes 0. A non-looping animation with no passes left
-  // (such as the idle state after construction) steps to its range's last
-  // frame and stays there; the pass count never wraps around.
+  // One animation step. A finite animation with no record below to return to,
+  // and a non-looping one with no passes left (the idle state), stop on the
+  // range's last frame with interval 0.
   void animate();
   void auto_animate();
   // Plays frames from_frame..to_frame `loops` times (0 counts as 1), then
@@ -177,13 +169,10 @@ class ZKSprite {
   unsigned int get_accelerate_interval() const { return accelerate_interval; }
 
   // --- Collision tests ---------------------------------------------------
-  // Boxes are built from each sprite's truncated world position (get_x,
-  // get_y) and frame size, in signed arithmetic, the same way for both
-  // sprites, so every test answers the same for a pair asked either way
-  // round. An invisible or frameless sprite, or one whose shown frame could
-  // not be made, collides with nothing.
-  //
-  // The boxes overlap or touch.
+  // Boxes come from the truncated world position (get_x, get_y) and the frame
+  // size, so each answer is the same either way round; an invisible sprite, or
+  // one without frames or whose shown frame could not be made, meets nothing.
+  // The boxes overlap or touch:
   bool bb_collision(const ZKSprite* other) const;
   // The boxes shrunk on each side by a tenth of the size (rounded down)
   // overlap or touch.
@@ -227,9 +216,13 @@ class ZKSprite {
     long long left, top, right, bottom;
   };
 
-  void construct(const char* image_file, unsigned int columns, unsigned int rows);
-  // The current frame's surface, cut now if it was not yet; null without
-  // frames.
+  void construct(std::shared_ptr<ZKSheet> from, unsigned int columns, unsigned int rows);
+  // No frames: frame 0 shown, nothing drawn, nothing collides.
+  void drop_frames();
+  // Takes every field of `other`, which is left without frames or sheet.
+  void take(ZKSprite& other) noexcept;
+  // The current frame's surface, its frames found and the frame cut now if
+  // that was not done yet; null without frames.
   SDL_Surface* shown_surface() const;
   zk::KeyState key_state() const;
   Box box() const;
@@ -262,16 +255,13 @@ class ZKSprite {
   unsigned int shown_frame = 0;
   bool auto_destruct = false;
   unsigned int frame_count = 0;
-  // Shared with sprites of the same file: the whole image in the display
-  // format it was loaded in. Never keyed.
-  std::shared_ptr<zk::Sheet> sheet;
-  // Shared with sprites of the same sheet, grid and key: frame_count
-  // display-format surfaces; null without frames, and while `frames_pending`:
-  // then found (or made) on first use, for the grid cut_columns x cut_rows in
-  // the sheet's format, with the key of that moment, so that a key set right
-  // after construction finds its frames at once.
+  // The sheet the frames are cut from, in the display format of the cut.
+  std::shared_ptr<ZKSheet> sheet;
+  // The frames of the grid cut_columns x cut_rows with the key, shared with
+  // sprites of the sheet in that state; null until first drawn or tested
+  // (so a key set right after construction finds its frames at once), and
+  // again after a key change.
   mutable std::shared_ptr<zk::FrameSet> frames;
-  mutable bool frames_pending = false;
   unsigned int cut_columns = 1, cut_rows = 1;
   // Frame `surface_index` of `frames` (not owned separately), found when
   // first needed, so null until then and without frames. animate() lets
@@ -280,6 +270,7 @@ class ZKSprite {
   unsigned int surface_index = 0;
   Uint32 colour_key = 0;  // transparent colour as a display-format pixel value
   bool keyed = false;     // set_transparent_colour has set colour_key
+  Uint8 key_rgb[3] = {0, 0, 0};  // its colour, mapped anew after a video mode change
 
  public:
   // Read and written directly by the game (pixels, pixels per move).

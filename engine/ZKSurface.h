@@ -12,60 +12,72 @@ struct SurfaceDeleter {
 // An owned SDL surface, freed with SDL_FreeSurface.
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// Makes a freshly converted display-format image a plain opaque picture.
-// The display format has no alpha channel, but the conversion keeps the
-// per-surface alpha flag of a file that had one (sdl12-compat loads every
-// 32-bit BMP with an alpha mask), and with it blits blend: on an 8-bit
-// display they then draw nothing. And pixel bits outside the channel masks
-// keep whatever the conversion left there (sdl12-compat sets them from 5-6-5
-// files, classic SDL copies a file's fourth byte), while colour keys and the
-// pixel tests compare whole values: such a black pixel would not be black.
+// Makes a freshly converted display-format image a plain opaque picture:
+// no per-surface alpha (kept from a file that had one, it makes blits blend),
+// and pixel bits outside the channel masks cleared (keys compare whole values).
 inline void make_opaque_picture(SDL_Surface* s) {
+  // The conversion keeps the alpha flag of a file with an alpha mask (which
+  // sdl12-compat gives every 32-bit BMP): blits then blend, and on an 8-bit
+  // display draw nothing. Spare bits keep what the conversion left there
+  // (sdl12-compat sets them from 5-6-5 files, classic SDL copies a file's
+  // fourth byte): such a black pixel would not equal black's key.
   SDL_SetAlpha(s, 0, SDL_ALPHA_OPAQUE);
   const SDL_PixelFormat* f = s->format;
   const Uint32 used = f->Rmask | f->Gmask | f->Bmask | f->Amask;
   const bool spare_bits = (f->BytesPerPixel == 2 && (used & 0xFFFFu) != 0xFFFFu) ||
                           (f->BytesPerPixel == 4 && used != 0xFFFFFFFFu);
   if (!spare_bits || SDL_LockSurface(s) != 0) return;
+  // Row by row, one width at a time, so that the compiler can do many
+  // pixels at once: a first sprite pays this for its whole sheet.
   for (int y = 0; y < s->h; ++y) {
     Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
-    for (int x = 0; x < s->w; ++x) {
-      Uint8* p = row + x * f->BytesPerPixel;
-      if (f->BytesPerPixel == 2) {
+    if (f->BytesPerPixel == 2) {
+      for (int x = 0; x < s->w; ++x) {
         Uint16 v;
-        std::memcpy(&v, p, 2);
+        std::memcpy(&v, row + 2 * x, 2);
         v = static_cast<Uint16>(v & used);
-        std::memcpy(p, &v, 2);
-      } else {
+        std::memcpy(row + 2 * x, &v, 2);
+      }
+    } else {
+      for (int x = 0; x < s->w; ++x) {
         Uint32 v;
-        std::memcpy(&v, p, 4);
+        std::memcpy(&v, row + 4 * x, 4);
         v &= used;
-        std::memcpy(p, &v, 4);
+        std::memcpy(row + 4 * x, &v, 4);
       }
     }
   }
   SDL_UnlockSurface(s);
 }
 
-// Whether a decoded surface has a pixel format SDL can convert. Classic
-// SDL's BMP loader keeps the file's 16-bit bit count in the format's 8-bit
-// fields, so a count above 255 leaves a format whose bytes per pixel do not
-// match its bits (down to 0), or of 8 bits or fewer without a palette;
-// converting either reads through a null palette or past the pixels.
+// Whether a decoded surface has a pixel format SDL can convert: bytes per
+// pixel that match its bits, and a palette at 8 bits or fewer.
 inline bool is_convertible(const SDL_Surface* s) {
+  // Classic SDL's BMP loader keeps the file's 16-bit bit count in 8-bit
+  // fields, so a count above 255 can leave either; converting such a format
+  // reads through a null palette or past the pixels.
   const SDL_PixelFormat* f = s->format;
   return f && f->BytesPerPixel >= 1 && f->BytesPerPixel <= 4 &&
          f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && (f->BitsPerPixel > 8 || f->palette);
 }
 
-// Decodes a BMP from `rw` (closed here) and converts it to the display
-// surface's format, as an opaque picture (see make_opaque_picture); the
-// surface as decoded is freed at once. Null (with SDL's error set) when the
-// stream is null or cannot be decoded, or when no video mode is set.
-inline SurfacePtr load_display_image_rw(SDL_RWops* rw) {
+// Reads the BMP file at `path` and converts it to the display surface's
+// format as an opaque picture, freeing the surface as decoded. Null, with
+// SDL_GetError() saying why, when that fails (no video mode set, for one).
+inline SurfacePtr load_display_image(const char* path) {
+  if (!SDL_GetVideoSurface()) {
+    SDL_SetError("no video mode is set: images are converted to the display's format, so call "
+                 "SDL_SetVideoMode before making sprites, sheets and fonts");
+    return nullptr;
+  }
+  if (!path) {
+    SDL_SetError("no image file named (null path)");
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
   if (!rw) return nullptr;
   SurfacePtr loaded(SDL_LoadBMP_RW(rw, 1));  // closes the stream
-  if (!loaded || !SDL_GetVideoSurface()) return nullptr;
+  if (!loaded) return nullptr;
   if (!is_convertible(loaded.get())) {
     SDL_SetError("unsupported pixel format in BMP file");
     return nullptr;
@@ -73,12 +85,6 @@ inline SurfacePtr load_display_image_rw(SDL_RWops* rw) {
   SurfacePtr converted(SDL_DisplayFormat(loaded.get()));
   if (converted) make_opaque_picture(converted.get());
   return converted;
-}
-
-// The same for the BMP file at `path`; null also when it cannot be opened.
-inline SurfacePtr load_display_image(const char* path) {
-  if (!path) return nullptr;
-  return load_display_image_rw(SDL_RWFromFile(path, "rb"));
 }
 
 }  // namespace zk

@@ -1,12 +1,16 @@
 // Drives two ZKSprite objects through a sequence of calls decoded from the
 // input: frames, ranges, passes, intervals, clock steps, positions and
 // velocities (huge, negative, infinite, NaN), drawing and collision tests.
-// A third sprite, C, is made from the same sheet and grid as the first, so
-// that it shares what was loaded, beside a twin made from a private copy of
-// that sheet file; steps whose sprite byte has bit 1 set also give C and its
-// twin a call of their own (frame, key, re-cut, step, destruction). After
-// every step C must draw and collide exactly as its twin, whatever its
-// siblings did.
+// The first sprite, A, is made from a ZKSheet handle (loaded at the display
+// depth of its first use in the run, so that a sprite made after a depth
+// change is cut from a converted sheet), the second, B, by the file
+// constructor. A third sprite, C, is made from the same handle and grid as
+// A, so that it shares what A uses, beside a twin made from a handle of a
+// private copy of that sheet file, loaded with A's; steps whose sprite byte
+// has bit 1 set also give C and its twin a call of their own (frame, key,
+// re-cut, step, destruction, a move into a new object). After every step C
+// must draw and collide exactly as its twin, whatever its siblings did, and
+// a sprite moved from must draw and collide as nothing.
 // After every call the invariants the engine promises are checked:
 //   - a loaded sprite shows a frame below its frame count, an unloaded one 0;
 //   - at most 4 animation records (at most 1 while self-removing);
@@ -23,6 +27,7 @@
 //   - is_on_screen answers from the mapped corner and the display size.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -35,6 +40,7 @@
 
 #include "FuzzSupport.h"
 #include "TestClock.h"
+#include "ZKSheet.h"
 #include "ZKSprite.h"
 
 namespace {
@@ -72,6 +78,19 @@ fuzz::Rgb tall(int, int y) { return {static_cast<Uint8>(7 * y), 250, static_cast
 
 std::vector<std::string> g_sheets;
 std::vector<std::string> g_twin_sheets;  // private copies of g_sheets, same order
+// This run's handles of g_sheets and of their copies, same order, each pair
+// loaded together when first used (so both at the same display depth).
+std::vector<std::shared_ptr<ZKSheet>> g_handles, g_twin_handles;
+std::vector<bool> g_loaded;
+
+const std::shared_ptr<ZKSheet>& handle(size_t sheet, bool twin) {
+  if (!g_loaded[sheet]) {
+    g_handles[sheet] = ZKSheet::load(g_sheets[sheet].c_str());
+    g_twin_handles[sheet] = ZKSheet::load(g_twin_sheets[sheet].c_str());
+  }
+  g_loaded[sheet] = true;
+  return twin ? g_twin_handles[sheet] : g_handles[sheet];
+}
 
 // --- Sprites -------------------------------------------------------------
 
@@ -124,14 +143,43 @@ unsigned small_count(fuzz::Input& in) {
   return b < 224 ? b % 9 : in.u32();
 }
 
-std::unique_ptr<HookedSprite> made_like(const Recipe& how, const std::string& path) {
-  auto sprite = how.grid ? std::make_unique<HookedSprite>(path.c_str(), how.columns, how.rows)
-                         : std::make_unique<HookedSprite>(path.c_str(), how.columns);
+enum class From { kFile, kHandle, kTwinHandle };
+
+// By the file constructor, or from the run's handle of the recipe's sheet or
+// of its copy.
+std::unique_ptr<HookedSprite> made_like(const Recipe& how, From from) {
+  const char* path = g_sheets[how.sheet].c_str();
+  std::unique_ptr<HookedSprite> sprite;
+  if (from != From::kFile)
+    sprite = std::make_unique<HookedSprite>(handle(how.sheet, from == From::kTwinHandle),
+                                            how.columns, how.grid ? how.rows : 1);
+  else if (how.grid)
+    sprite = std::make_unique<HookedSprite>(path, how.columns, how.rows);
+  else
+    sprite = std::make_unique<HookedSprite>(path, how.columns);
   if (how.keyed) sprite->set_transparent_colour(0, 0, 0);
   return sprite;
 }
 
-void make_sprite(fuzz::Input& in, Slot* slot) {
+// A sprite with no frames draws nothing and collides with nothing.
+void check_inert(HookedSprite& s, const ZKSprite& other, SDL_Surface* target) {
+  FUZZ_CHECK(!s.is_loaded() && s.get_frame_count() == 0 && s.get_currentFrame() == 0,
+             "a moved-from sprite has %u frames, shows frame %u", s.get_frame_count(),
+             s.get_currentFrame());
+  SDL_SetClipRect(target, nullptr);
+  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 10, 200, 30));
+  const std::vector<Uint32> before = fuzz::all_pixels(target);
+  s.make_visible();
+  s.map_world_to_screen();
+  s.draw_onto(target);
+  FUZZ_CHECK(fuzz::all_pixels(target) == before, "a moved-from sprite drew");
+  FUZZ_CHECK(!s.bb_collision(&other) && !other.bb_collision(&s) && !s.pp_collision(&other) &&
+                 !other.pp_collision(&s) && !s.pp_slow_collision(&other),
+             "a moved-from sprite collided");
+}
+
+// A: from the run's handle; B: by the file constructor.
+void make_sprite(fuzz::Input& in, Slot* slot, bool from_handle) {
   Recipe& r = slot->made;
   r.sheet = in.below(static_cast<unsigned>(g_sheets.size()));
   r.grid = in.flag();
@@ -139,7 +187,7 @@ void make_sprite(fuzz::Input& in, Slot* slot) {
   r.rows = small_count(in);
   slot->bpp = SDL_GetVideoSurface()->format->BitsPerPixel;
   r.keyed = in.flag();
-  slot->sprite = made_like(r, g_sheets[r.sheet]);
+  slot->sprite = made_like(r, from_handle ? From::kHandle : From::kFile);
 }
 
 // C, a sibling of the sprite made as `how`, and its twin from a private copy.
@@ -148,11 +196,19 @@ struct Third {
   std::unique_ptr<HookedSprite> shared, twin;
   void make(const Recipe& like) {
     how = like;
-    shared = made_like(how, g_sheets[how.sheet]);
-    twin = made_like(how, g_twin_sheets[how.sheet]);
+    shared = made_like(how, From::kHandle);
+    twin = made_like(how, From::kTwinHandle);
+  }
+  // C and its twin each moved into a new object; the old ones must be inert.
+  void move_on(const ZKSprite& other, SDL_Surface* target) {
+    for (std::unique_ptr<HookedSprite>* p : {&shared, &twin}) {
+      auto moved = std::make_unique<HookedSprite>(std::move(**p));
+      check_inert(**p, other, target);
+      *p = std::move(moved);
+    }
   }
   // One call of C's own, the same for C and its twin, chosen by `op`.
-  void drive(unsigned op, const Recipe& first) {
+  void drive(unsigned op, const Recipe& first, const ZKSprite& other, SDL_Surface* target) {
     const unsigned arg = op / 6;
     for (HookedSprite* s : {shared.get(), twin.get()}) {
       switch (op % 6) {
@@ -167,7 +223,8 @@ struct Third {
         default: break;
       }
     }
-    if (op % 6 == 5) make(arg % 2 ? first : how);  // destroyed, and a sibling made anew
+    if (op % 6 == 5 && arg % 3 == 2) move_on(other, target);
+    else if (op % 6 == 5) make(arg % 2 ? first : how);  // destroyed, and a sibling made anew
   }
 };
 
@@ -406,6 +463,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   g_sheets.push_back(fuzz::fixture_dir() + "/missing.bmp");
   g_twin_sheets.push_back(fuzz::fixture_dir() + "/twin-missing.bmp");
+  g_handles.resize(g_sheets.size());
+  g_twin_handles.resize(g_sheets.size());
+  g_loaded.resize(g_sheets.size());
   return 0;
 }
 
@@ -413,9 +473,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   fuzz::set_mode(in.u8(), kDisplayW, kDisplayH);
   test_clock::set(in.tick());
+  // The run's handles, loaded again when first used in this run.
+  struct Handles {
+    Handles() { g_loaded.assign(g_loaded.size(), false); }
+    ~Handles() {
+      std::fill(g_handles.begin(), g_handles.end(), nullptr);
+      std::fill(g_twin_handles.begin(), g_twin_handles.end(), nullptr);
+    }
+  } handles;
   Slot slots[2];
-  make_sprite(in, &slots[0]);
-  make_sprite(in, &slots[1]);
+  make_sprite(in, &slots[0], true);
+  make_sprite(in, &slots[1], false);
   Third third;
   third.make(slots[0].made);
   Targets targets;
@@ -542,7 +610,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const SDL_Surface* display = SDL_GetVideoSurface();
         fuzz::set_mode(in.u8(), kDisplayW, kDisplayH);
         if (SDL_GetVideoSurface() != display) targets.remake();
-        make_sprite(in, &slots[who]);
+        make_sprite(in, &slots[who], who == 0);
         replaced = true;
         break;
       }
@@ -567,7 +635,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      static_cast<double>(t.world_x), static_cast<double>(t.world_y));
       }
     }
-    if (who_byte & 2) third.drive(op, slots[0].made);
+    if (who_byte & 2) third.drive(op, slots[0].made, *slots[1].sprite, targets.small.get());
     check_third(third, *slots[0].sprite, *slots[1].sprite, targets.small.get());
     for (int i = 0; i < 2; ++i) {
       check_sprite(*slots[i].sprite, names[i]);

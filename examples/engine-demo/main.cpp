@@ -5,7 +5,9 @@
 // 0-3 for ever. Each time it shows frame 2, a flash is nested over the spin
 // for three passes, after which the spin goes on from frame 2; at the same
 // moment a burst appears beside it, drifts upwards, plays 6-7 once and
-// removes itself. A line of text is drawn under them.
+// removes itself. A line of text is drawn under them. The spinner is made
+// from the sheet's file, the burst from a loaded ZKSheet: the two ways to
+// make a sprite.
 //
 // In a window the scene repeats every second or so until the window is
 // closed or Escape is pressed. On SDL's dummy video driver (nothing to look
@@ -24,10 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ZKFont.h"
+#include "ZKSheet.h"
 #include "ZKSprite.h"
 // end snippet
 
@@ -227,16 +231,23 @@ void play(SDL_Surface* screen, bool headless) {
   ZKFont font("vera.bmp", "vera.dat");
   if (!font.is_loaded()) fail("cannot load the font from vera.bmp and vera.dat");
   ZKSprite spinner("demo-sheet.bmp", kColumns, kRows);
-  ZKSprite burst("demo-sheet.bmp", kColumns, kRows);
   if (!spinner.is_loaded() || spinner.get_frame_count() != kFrames || spinner.get_width() != 32 ||
       spinner.get_height() != 32) {
     fail("demo-sheet.bmp was not cut into 8 frames of 32 x 32 pixels");
   }
-  for (ZKSprite* s : {&spinner, &burst}) s->set_transparent_colour(0, 0, 0);
+  spinner.set_transparent_colour(0, 0, 0);
   spinner.set_world_position(120, 104);
   spinner.set_animation_subset(kSpinFirst, kSpinLast);
   spinner.set_auto_animate(kSpinMs);  // endless
-  burst.hide();                       // until a scene starts it
+  // end snippet
+  // snippet: sheet
+  // A loaded sheet serves any number of sprites: they share its image and,
+  // for the same grid and colour key, its frames.
+  const std::shared_ptr<ZKSheet> sheet = ZKSheet::load("demo-sheet.bmp");
+  if (!sheet) fail(std::string("cannot load demo-sheet.bmp: ") + SDL_GetError());
+  ZKSprite burst(sheet, kColumns, kRows);
+  burst.set_transparent_colour(0, 0, 0);
+  burst.hide();  // until a scene starts it
   // end snippet
 
   // snippet: advances

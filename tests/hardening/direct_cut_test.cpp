@@ -21,7 +21,7 @@
 #include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
-#include "ZKSharedSheet.h"
+#include "ZKFrames.h"
 #include "ZKSprite.h"
 #include "ZKSurface.h"
 

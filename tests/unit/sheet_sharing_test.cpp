@@ -1,7 +1,8 @@
-// Sprites of one sheet share the decoded sheet and the cut frames, and none
-// can tell: every sprite draws, animates and collides exactly as a twin of it
-// does, made from a private copy of the same file (another inode, so nothing
-// is shared) and given the same calls.
+// Sprites made from one loaded ZKSheet share its image and, for the same
+// grid, display format and key, its frames, and none can tell: every sprite
+// draws, animates and collides exactly as a twin of it does, made by the file
+// constructor from a private copy of the bytes the handle was loaded from
+// (so nothing is shared) and given the same calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,8 @@
 #include "DepthTest.h"
 #include "Display.h"
 #include "TestClock.h"
-#include "ZKSharedSheet.h"
+#include "ZKFrames.h"
+#include "ZKSheet.h"
 #include "ZKSprite.h"
 #include "ZKSurface.h"
 
@@ -50,8 +52,13 @@ std::string private_copy(const std::string& bytes) {
   return path;
 }
 
-// A sprite made from a shared file and its twin, made from a private copy of
-// the file's contents of that moment.
+// A loaded sheet, and a private copy of the file it was loaded from.
+struct Handle {
+  std::shared_ptr<ZKSheet> sheet;
+  std::string twin_file;
+};
+
+// A sprite made from a handle and its twin, made from the handle's copy.
 struct Pair {
   std::unique_ptr<ZKSprite> shared, twin;
   void both(const std::function<void(ZKSprite&)>& f) {
@@ -75,13 +82,20 @@ class Lab {
     return write_bmp("shared.bmp", 2 * kCellW + extra_columns, 2 * kCellH,
                      [shade](int x, int y) { return sheet_colour(x, y, shade); });
   }
-  Pair& make(const std::string& path, unsigned int columns, unsigned int rows) {
+  static Handle load(const std::string& path) {
+    Handle h{ZKSheet::load(path.c_str()), private_copy(read_bytes(path))};
+    EXPECT_TRUE(h.sheet) << path << ": " << SDL_GetError();
+    return h;
+  }
+  Pair& make(const Handle& h, unsigned int columns, unsigned int rows) {
     Pair p;
-    p.shared = std::make_unique<ZKSprite>(path.c_str(), columns, rows);
-    const std::string bytes = read_bytes(path);
-    p.twin = std::make_unique<ZKSprite>(bytes.empty() ? path.c_str() : private_copy(bytes).c_str(),
-                                        columns, rows);
+    p.shared = std::make_unique<ZKSprite>(h.sheet, columns, rows);
+    p.twin = std::make_unique<ZKSprite>(h.twin_file.c_str(), columns, rows);
     pairs_.push_back(std::move(p));
+    return pairs_.back();
+  }
+  Pair& adopt(std::unique_ptr<ZKSprite> shared, std::unique_ptr<ZKSprite> twin) {
+    pairs_.push_back({std::move(shared), std::move(twin)});
     return pairs_.back();
   }
   std::deque<Pair>& pairs() { return pairs_; }
@@ -103,7 +117,6 @@ class Lab {
   }
   void clear() { pairs_.clear(); }
 
- private:
   // The sprite's state, each frame's pixels as drawn on a backdrop, and at
   // each pixel whether a solid dot collides with it (each sprite reading its
   // own key) and its raw value. The shown frame is restored afterwards.
@@ -136,6 +149,8 @@ class Lab {
     return out;
   }
   // pp_collision of a with b, b's corner at each offset around a's.
+
+ private:
   static std::vector<bool> meet(ZKSprite& a, ZKSprite& b) {
     std::vector<bool> out;
     const float bx = b.world_x, by = b.world_y;
@@ -162,7 +177,8 @@ class SheetSharing : public ::testing::TestWithParam<int> {
 
 INSTANTIATE_TEST_SUITE_P(Depths, SheetSharing, ::testing::ValuesIn(kDepths), depth_name);
 
-const zk::FrameSet* frames_of(const ZKSprite& s) { return zk::SpriteAccess::frames(s); }
+const zk::FrameSet* frames_of(const ZKSprite& s) { return zk::SpriteAccess::frames(s).get(); }
+const ZKSheet* sheet_of(const ZKSprite& s) { return zk::SpriteAccess::sheet(s).get(); }
 
 TEST_P(SheetSharing, SiblingsAreIndependent) {
   struct Case {
@@ -172,22 +188,22 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
   const Case cases[] = {
       {"own colour keys",
        [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
-         Pair& a = lab.make(path, 2, 2);
-         Pair& b = lab.make(path, 2, 2);
-         Pair& c = lab.make(path, 2, 2);
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
+         Pair& b = lab.make(h, 2, 2);
+         Pair& c = lab.make(h, 2, 2);
          a.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
          b.both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
          lab.check("keys black, magenta and none");
-         EXPECT_EQ(zk::SpriteAccess::sheet(*a.shared), zk::SpriteAccess::sheet(*c.shared));
+         EXPECT_EQ(sheet_of(*a.shared), sheet_of(*c.shared));
          EXPECT_NE(frames_of(*a.shared), frames_of(*b.shared));
          EXPECT_NE(frames_of(*a.shared), frames_of(*c.shared));
        }},
       {"a key change after drawing",
        [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
-         Pair& a = lab.make(path, 2, 2);
-         Pair& b = lab.make(path, 2, 2);
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
+         Pair& b = lab.make(h, 2, 2);
          for (Pair* p : {&a, &b})
            p->both([](ZKSprite& s) {
              s.set_transparent_colour(0, 0, 0);
@@ -204,9 +220,9 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
        }},
       {"a re-cut of one sibling",
        [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
-         Pair& a = lab.make(path, 2, 2);
-         Pair& b = lab.make(path, 2, 2);
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
+         Pair& b = lab.make(h, 2, 2);
          for (Pair* p : {&a, &b})
            p->both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
          a.both([](ZKSprite& s) { s.create_frames(1, 1); });
@@ -217,11 +233,24 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          EXPECT_EQ(frames_of(*a.shared), frames_of(*b.shared));
          lab.check("back to the common grid");
        }},
+      {"grids of their own from one handle",
+       [](Lab& lab) {
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
+         Pair& b = lab.make(h, 1, 1);
+         Pair& c = lab.make(h, 4, 1);
+         for (Pair* p : {&a, &b, &c})
+           p->both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
+         EXPECT_EQ(sheet_of(*a.shared), sheet_of(*b.shared));
+         EXPECT_NE(frames_of(*a.shared), frames_of(*b.shared));
+         EXPECT_NE(frames_of(*b.shared), frames_of(*c.shared));
+         lab.check("2 x 2, 1 x 1 and 4 x 1");
+       }},
       {"frame changes",
        [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
-         Pair& a = lab.make(path, 2, 2);
-         Pair& b = lab.make(path, 2, 2);
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
+         Pair& b = lab.make(h, 2, 2);
          a.both([](ZKSprite& s) { s.set_currentFrame(3); });
          b.both([](ZKSprite& s) {
            s.set_transparent_colour(0, 0, 0);
@@ -236,9 +265,9 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
        }},
       {"a sibling destroyed while the others draw",
        [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
+         const Handle h = lab.load(lab.write_sheet(0));
          for (int i = 0; i < 3; ++i)
-           lab.make(path, 2, 2).both([](ZKSprite& s) {
+           lab.make(h, 2, 2).both([](ZKSprite& s) {
              s.set_transparent_colour(0, 0, 0);
              s.draw();
            });
@@ -249,38 +278,33 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          lab.pairs()[0].twin.reset();
          lab.check("the first one gone too");
        }},
-      {"the file rewritten at another size",
+      {"the handle released while its sprites live",
        [](Lab& lab) {
-         Pair& a = lab.make(lab.write_sheet(0), 2, 2);
-         Pair& b = lab.make(lab.write_sheet(60, 2), 2, 2);
-         for (Pair* p : {&a, &b}) p->both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
-         EXPECT_NE(zk::SpriteAccess::sheet(*a.shared), zk::SpriteAccess::sheet(*b.shared));
-         lab.check("old and new contents");
+         Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
+         h.sheet.reset();
+         a.both([](ZKSprite& s) {
+           s.set_transparent_colour(0, 0, 0);
+           s.create_frames(2, 1);
+         });
+         lab.check("drawn and re-cut without the handle");
        }},
-      {"the file rewritten at the same size",
+      {"the file rewritten after loading",
        [](Lab& lab) {
-         Pair& a = lab.make(lab.write_sheet(0), 2, 2);
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
          const std::string path = lab.write_sheet(60);
-         Pair& b = lab.make(path, 2, 2);
-         // Just written, so its stamp is not settled: the bytes are compared.
-         Pair& c = lab.make(path, 2, 2);
-         EXPECT_NE(zk::SpriteAccess::sheet(*a.shared), zk::SpriteAccess::sheet(*b.shared));
-         EXPECT_EQ(zk::SpriteAccess::sheet(*b.shared), zk::SpriteAccess::sheet(*c.shared));
-         lab.check("old and new contents");
-       }},
-      {"the file removed",
-       [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
-         lab.make(path, 2, 2).both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
-         std::remove(path.c_str());
-         ZKSprite gone(path.c_str(), 2, 2);
-         EXPECT_FALSE(gone.is_loaded());
-         lab.check("the sibling made before the removal");
+         Pair& b = lab.make(h, 2, 2);  // still the contents as loaded
+         ZKSprite fresh(path.c_str(), 2, 2);
+         for (Pair* p : {&a, &b}) p->both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
+         EXPECT_EQ(frames_of(*a.shared), frames_of(*b.shared));
+         EXPECT_NE(sheet_of(fresh), sheet_of(*a.shared));
+         lab.check("both of the contents as loaded");
        }},
       {"the display's palette changed between two sprites",
        [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
-         Pair& a = lab.make(path, 2, 2);
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
          a.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
          SDL_Surface* display = SDL_GetVideoSurface();
          if (!display->format->palette) return;  // only 8 bpp has one
@@ -288,25 +312,33 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
          std::vector<SDL_Color> reversed(display->format->palette->colors,
                                          display->format->palette->colors + 256);
          std::reverse(reversed.begin(), reversed.end());
+         auto twin = std::make_unique<ZKSprite>(h.twin_file.c_str(), 2, 2);
          SDL_SetColors(display, reversed.data(), 0, 256);
-         Pair& b = lab.make(path, 2, 2);
+         twin->create_frames(2, 2);
+         Pair& b = lab.adopt(std::make_unique<ZKSprite>(h.sheet, 2, 2), std::move(twin));
          b.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
-         EXPECT_NE(zk::SpriteAccess::sheet(*a.shared), zk::SpriteAccess::sheet(*b.shared));
+         EXPECT_NE(sheet_of(*a.shared), sheet_of(*b.shared)) << "not converted to the new palette";
          lab.check("one sprite from each palette");
        }},
       {"the video mode changed between two sprites",
        [](Lab& lab) {
-         const std::string path = lab.write_sheet(0);
-         Pair& a = lab.make(path, 2, 2);
+         const Handle h = lab.load(lab.write_sheet(0));
+         Pair& a = lab.make(h, 2, 2);
          a.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
          a.both([](ZKSprite& s) { s.draw(); });
+         // A sprite of the handle made in the new mode is cut from the
+         // handle's file read again in it: its twin is one loaded before
+         // and re-cut after, which reads its own file again.
+         auto twin = std::make_unique<ZKSprite>(h.twin_file.c_str(), 2, 2);
          const int bpp = SDL_GetVideoSurface()->format->BitsPerPixel;
          ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp == 32 ? 16 : 32, 0));
-         Pair& b = lab.make(path, 2, 2);
+         twin->create_frames(2, 2);
+         Pair& b = lab.adopt(std::make_unique<ZKSprite>(h.sheet, 2, 2), std::move(twin));
          b.both([](ZKSprite& s) { s.set_transparent_colour(0, 0, 0); });
-         EXPECT_NE(zk::SpriteAccess::sheet(*a.shared), zk::SpriteAccess::sheet(*b.shared));
+         EXPECT_NE(sheet_of(*a.shared), sheet_of(*b.shared));
          lab.check("one sprite from each mode");
          a.both([](ZKSprite& s) { s.create_frames(2, 2); });
+         EXPECT_EQ(frames_of(*a.shared), frames_of(*b.shared)) << "one conversion serves both";
          lab.check("the old one re-cut in the new mode");
          a.both([](ZKSprite& s) { s.set_transparent_colour(255, 0, 255); });
          lab.check("and keyed anew");
@@ -319,72 +351,140 @@ TEST_P(SheetSharing, SiblingsAreIndependent) {
            EXPECT_EQ(frame->format->BitsPerPixel, SDL_GetVideoSurface()->format->BitsPerPixel);
          }
          // Back at the first depth. (Where the new display surface has the
-         // old one's address and format, the first sheet may serve again: a
-         // fresh load would give the same pixels.)
+         // old one's address and format, the handle's own image may serve
+         // again: a conversion would give the same pixels.)
          ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp, 0));
-         lab.make(path, 2, 2);
+         Pair& c = lab.make(h, 2, 2);
          lab.check("a third sprite back at the first depth");
+         // Re-cut there, the first sprite is cut from the image as loaded
+         // again, not from one converted there and back.
+         for (Pair* p : {&a, &c})
+           p->both([](ZKSprite& s) {
+             s.create_frames(2, 2);
+             s.set_transparent_colour(255, 0, 255);
+             s.set_currentFrame(0);
+           });
+         EXPECT_EQ(lab.look(*a.shared), lab.look(*c.shared));
+         lab.check("the first one re-cut back at the first depth");
        }},
   };
-  const size_t sheets = zk::live_sheets(), sets = zk::live_frame_sets();
-  // With the kernel's fine stamps, and with stamps as coarse as some file
-  // systems keep them, where a rewrite keeps its stamp and only the bytes
-  // tell the contents apart.
-  for (const long long step : {1LL, 1'000'000LL * 1'000'000'000LL}) {
-    SCOPED_TRACE("stamps in steps of " + std::to_string(step) + " ns");
-    zk::set_stamp_step_for_tests(step);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      {
-        Lab lab(GetParam());
-        c.run(lab);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::weak_ptr<ZKSheet>> sheets;
+    std::vector<std::weak_ptr<zk::FrameSet>> sets;
+    {
+      Lab lab(GetParam());
+      c.run(lab);
+      for (const Pair& p : lab.pairs()) {
+        if (!p.shared) continue;
+        sheets.push_back(zk::SpriteAccess::sheet(*p.shared));
+        sets.push_back(zk::SpriteAccess::frames(*p.shared));
       }
-      EXPECT_EQ(zk::live_sheets(), sheets) << "a shared sheet outlived its sprites";
-      EXPECT_EQ(zk::live_frame_sets(), sets) << "a frame set outlived its sprites";
     }
+    for (const auto& s : sheets) EXPECT_TRUE(s.expired()) << "a sheet outlived its sprites";
+    for (const auto& s : sets) EXPECT_TRUE(s.expired()) << "a frame set outlived its sprites";
   }
-  zk::set_stamp_step_for_tests(1);
 }
 
-// What is shared lives exactly as long as some sprite uses it.
+// What is shared lives exactly as long as some sprite or handle uses it; a
+// frame is cut once, whichever sibling shows it first.
 TEST_P(SheetSharing, WhatIsSharedLivesAsLongAsASpriteUsesIt) {
   Display display(GetParam());
   const std::string path =
       write_bmp("lifetime.bmp", 12, 10, [](int x, int y) { return sheet_colour(x, y, 0); });
-  const size_t sheets = zk::live_sheets(), sets = zk::live_frame_sets();
-  auto a = std::make_unique<ZKSprite>(path.c_str(), 2, 2);
+  std::shared_ptr<ZKSheet> handle = ZKSheet::load(path.c_str());
+  ASSERT_TRUE(handle);
+  const std::weak_ptr<ZKSheet> sheet = handle;
+  auto a = std::make_unique<ZKSprite>(handle, 2, 2);
   a->set_transparent_colour(0, 0, 0);
-  EXPECT_EQ(zk::live_sheets(), sheets + 1);
-  EXPECT_EQ(zk::live_frame_sets(), sets) << "frames are found when first needed";
+  EXPECT_EQ(zk::SpriteAccess::sheet(*a), handle);
+  handle.reset();
+  EXPECT_FALSE(sheet.expired()) << "the sprite holds the sheet";
   a->draw();
-  EXPECT_EQ(zk::live_frame_sets(), sets + 1);
-  auto b = std::make_unique<ZKSprite>(path.c_str(), 2, 2);
+  std::weak_ptr<zk::FrameSet> black = zk::SpriteAccess::frames(*a);
+  auto b = std::make_unique<ZKSprite>(sheet.lock(), 2, 2);
   b->set_transparent_colour(0, 0, 0);
   b->draw();
-  EXPECT_EQ(zk::live_sheets(), sheets + 1);
-  EXPECT_EQ(zk::live_frame_sets(), sets + 1);
-  EXPECT_EQ(zk::SpriteAccess::frames(*a), zk::SpriteAccess::frames(*b));
-  // A frame is cut once, whichever sibling shows it first.
+  EXPECT_EQ(zk::SpriteAccess::frames(*b), black.lock());
   a->set_currentFrame(2);
   b->set_currentFrame(2);
   EXPECT_EQ(zk::SpriteAccess::shown_surface(*b), zk::SpriteAccess::shown_surface(*a));
   b->set_transparent_colour(255, 0, 255);
-  EXPECT_EQ(zk::live_frame_sets(), sets + 2);
+  const std::weak_ptr<zk::FrameSet> magenta = zk::SpriteAccess::frames(*b);
+  EXPECT_NE(magenta.lock(), black.lock());
   a.reset();
-  EXPECT_EQ(zk::live_sheets(), sheets + 1);
-  EXPECT_EQ(zk::live_frame_sets(), sets + 1) << "the black frames went with their last sprite";
-  b->draw();
+  EXPECT_TRUE(black.expired()) << "the black frames went with their last sprite";
+  EXPECT_FALSE(sheet.expired());
   b.reset();
-  EXPECT_EQ(zk::live_sheets(), sheets);
-  EXPECT_EQ(zk::live_frame_sets(), sets);
+  EXPECT_TRUE(magenta.expired());
+  EXPECT_TRUE(sheet.expired());
 }
 
-// The engine reads a file once for its stamp and bytes, and SDL decodes it
-// from that same open file, as a stream from the path: a stream from memory
-// would clamp a seek before the start or past the end where a file refuses
-// it, and load pixels from wherever the seek ended. Pixel data offsets of
-// -16 (as SDL computes them) and far past the end: the sprite loads exactly
-// when SDL's own loader does.
+// A file constructor reads its own file, as it stands: a sprite made after
+// the file was rewritten shows the new contents, one made before keeps the
+// old, and nothing is shared between them.
+TEST_P(SheetSharing, FileConstructorsReadTheirFile) {
+  Display display(GetParam());
+  const auto write = [](Uint8 red) {
+    return write_bmp("reread.bmp", 4, 4, [red](int, int) { return Rgb{red, 90, 40}; });
+  };
+  const std::string path = write(200);
+  ZKSprite before(path.c_str(), 1);
+  ZKSprite again(path.c_str(), 1);
+  EXPECT_NE(sheet_of(before), sheet_of(again));
+  write(20);
+  ZKSprite after(path.c_str(), 1);
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  const auto red_drawn = [screen](ZKSprite& s) {
+    fill(screen, 0);
+    s.draw();
+    return colour_of(screen, read_pixel(screen, 1, 1)).r;
+  };
+  const Uint8 old_red = red_drawn(before), new_red = red_drawn(after);
+  EXPECT_EQ(red_drawn(again), old_red);
+  EXPECT_LT(new_red, old_red);
+}
+
+// Loading a sheet: null with SDL's error set when the file is missing, not a
+// BMP, or no video mode is set; its size otherwise.
+TEST(SheetLoad, SaysWhyItFails) {
+  const std::string bmp = write_bmp("sized.bmp", 7, 3, [](int, int) { return Rgb{1, 2, 3}; });
+  const std::string text = temp_dir() + "/not-a-bmp.bmp";
+  std::ofstream(text) << "hello";
+  struct Case {
+    const char* name;
+    std::string path;
+    bool video;
+    bool loads;
+    const char* error;  // part of SDL_GetError() when it fails
+  };
+  const Case cases[] = {
+      {"a BMP", bmp, true, true, ""},
+      {"a missing file", temp_dir() + "/missing.bmp", true, false, "missing.bmp"},
+      {"not a BMP", text, true, false, ""},
+      {"no video mode", bmp, false, false, "no video mode is set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Display> display;
+    if (c.video) display = std::make_unique<Display>(32);
+    SDL_ClearError();
+    const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(c.path.c_str());
+    EXPECT_EQ(sheet != nullptr, c.loads);
+    if (sheet) {
+      EXPECT_EQ(sheet->width(), 7);
+      EXPECT_EQ(sheet->height(), 3);
+    } else {
+      EXPECT_NE(std::string(SDL_GetError()), "");
+      EXPECT_NE(std::string(SDL_GetError()).find(c.error), std::string::npos) << SDL_GetError();
+      EXPECT_FALSE(ZKSprite(sheet, 1, 1).is_loaded());
+    }
+  }
+}
+
+// The engine decodes a file as SDL decodes it, by SDL_RWFromFile: pixel data
+// offsets of -16 (as SDL computes them) and far past the end load exactly
+// when SDL's own loader loads them.
 TEST_P(SheetSharing, FilesAreDecodedAsSdlDecodesThem) {
   Display display(GetParam());
   for (const Uint32 offset : {0xFFFFFFF0u, 0x7FFFFFF0u}) {
@@ -399,32 +499,7 @@ TEST_P(SheetSharing, FilesAreDecodedAsSdlDecodesThem) {
     zk::SurfacePtr by_sdl(SDL_LoadBMP(path.c_str()));
     ZKSprite sprite(path.c_str(), 1);
     EXPECT_EQ(sprite.is_loaded(), by_sdl != nullptr);
-  }
-}
-
-// A sprite of an already-loaded sheet reads nothing while the file's stamp is
-// settled; a stamp changed within the clock's granularity of the read is not
-// trusted, and the bytes are compared instead.
-TEST(SheetStamp, SettlesOnlyWellAfterTheLastChange) {
-  constexpr long long s = 1'000'000'000;
-  const struct {
-    long long mtime, ctime, read_start;
-    bool settled;
-  } cases[] = {
-      {100 * s, 100 * s, 100 * s, false},                  // changed as it was read
-      {100 * s, 100 * s, 100 * s + zk::kSettleNs, false},  // exactly the margin
-      {100 * s, 100 * s, 100 * s + zk::kSettleNs + 1, true},
-      {100 * s, 99 * s, 100 * s + zk::kSettleNs + 1, true},  // ctime before mtime
-      {100 * s, 200 * s, 150 * s, false},                    // changed (ctime) after mtime
-      {300 * s, 100 * s, 200 * s, false},                    // mtime set into the future
-      {100 * s, 100 * s, 50 * s, false},                     // clock set back since
-  };
-  for (const auto& c : cases) {
-    zk::FileStamp stamp;
-    stamp.mtime_ns = c.mtime;
-    stamp.ctime_ns = c.ctime;
-    EXPECT_EQ(zk::stamp_settled(stamp, c.read_start), c.settled)
-        << c.mtime << " " << c.ctime << " " << c.read_start;
+    EXPECT_EQ(ZKSheet::load(path.c_str()) != nullptr, by_sdl != nullptr);
   }
 }
 
