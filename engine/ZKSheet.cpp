@@ -65,7 +65,11 @@ std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKShee
   if (!SDL_GetVideoSurface()) return nullptr;
   // Read again, as a sheet loaded now would be: converting the image as
   // loaded would keep the colours of the old depth or palette.
-  zk::SurfacePtr surface = zk::load_display_image(loaded->file_.c_str());
+  // A file gone, or no longer readable, since it was loaded: the image as
+  // loaded, converted (its colours then keep the old depth or palette).
+  SDL_RWops* rw = SDL_RWFromFile(loaded->file_.c_str(), "rb");
+  zk::SurfacePtr surface =
+      rw ? zk::load_display_image_rw(rw) : zk::convert_to_display(loaded->surface_.get());
   if (!surface) return nullptr;
   converted.reset(new ZKSheet(std::move(surface)));
   converted->origin_ = loaded;

@@ -45,7 +45,8 @@ class ZKSheet {
 
   explicit ZKSheet(zk::SurfacePtr surface);
   // The loaded sheet `sheet` is, or was converted from, when that is in the
-  // display's current format, else that sheet's file read again in it (made
+  // display's current format, else that sheet's file read again in it, or
+  // the image as loaded converted to it when the file cannot be opened (made
   // once and shared while it lives); null when it cannot be made.
   static std::shared_ptr<ZKSheet> in_display_format(const std::shared_ptr<ZKSheet>& sheet);
 

@@ -61,6 +61,27 @@ inline bool is_convertible(const SDL_Surface* s) {
          f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && (f->BitsPerPixel > 8 || f->palette);
 }
 
+// A copy of `image` in the display surface's format, as an opaque picture;
+// null when SDL cannot make it.
+inline SurfacePtr convert_to_display(SDL_Surface* image) {
+  SurfacePtr converted(SDL_DisplayFormat(image));
+  if (converted) make_opaque_picture(converted.get());
+  return converted;
+}
+
+// Decodes a BMP from an open stream (closed here) and converts it as
+// load_display_image does; null when `rw` is null or that fails.
+inline SurfacePtr load_display_image_rw(SDL_RWops* rw) {
+  if (!rw) return nullptr;
+  SurfacePtr loaded(SDL_LoadBMP_RW(rw, 1));  // closes the stream
+  if (!loaded) return nullptr;
+  if (!is_convertible(loaded.get())) {
+    SDL_SetError("unsupported pixel format in BMP file");
+    return nullptr;
+  }
+  return convert_to_display(loaded.get());
+}
+
 // Reads the BMP file at `path` and converts it to the display surface's
 // format as an opaque picture, freeing the surface as decoded. Null, with
 // SDL_GetError() saying why, when that fails (no video mode set, for one).
@@ -74,17 +95,7 @@ inline SurfacePtr load_display_image(const char* path) {
     SDL_SetError("no image file named (null path)");
     return nullptr;
   }
-  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-  if (!rw) return nullptr;
-  SurfacePtr loaded(SDL_LoadBMP_RW(rw, 1));  // closes the stream
-  if (!loaded) return nullptr;
-  if (!is_convertible(loaded.get())) {
-    SDL_SetError("unsupported pixel format in BMP file");
-    return nullptr;
-  }
-  SurfacePtr converted(SDL_DisplayFormat(loaded.get()));
-  if (converted) make_opaque_picture(converted.get());
-  return converted;
+  return load_display_image_rw(SDL_RWFromFile(path, "rb"));
 }
 
 }  // namespace zk

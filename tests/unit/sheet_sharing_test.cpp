@@ -445,6 +445,37 @@ TEST_P(SheetSharing, FileConstructorsReadTheirFile) {
   EXPECT_LT(new_red, old_red);
 }
 
+// A sheet whose file is gone by the time the video mode changes is re-cut
+// from the image as it was loaded, converted to the new format: the sprite
+// keeps its frames, with the colours the old format gave them.
+TEST_P(SheetSharing, ASheetWhoseFileIsGoneIsReCutFromTheImageAsLoaded) {
+  Display display(GetParam());
+  const std::string path =
+      write_bmp("gone.bmp", 12, 10, [](int x, int y) { return sheet_colour(x, y, 0); });
+  ZKSprite sprite(ZKSheet::load(path.c_str()), 2, 2);
+  ASSERT_TRUE(sprite.is_loaded());
+  sprite.set_currentFrame(3);  // the cell at (6, 5); no key, so a plain surface
+  SDL_Surface* old_frame = zk::SpriteAccess::shown_surface(sprite);
+  ASSERT_TRUE(old_frame);
+  // Its pixels as the old format had them (conversions here go pixel by pixel).
+  const zk::SurfacePtr old_cell(SDL_ConvertSurface(old_frame, old_frame->format, SDL_SWSURFACE));
+  ASSERT_TRUE(old_cell);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  const int bpp = SDL_GetVideoSurface()->format->BitsPerPixel;
+  ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp == 32 ? 16 : 32, 0));
+  sprite.create_frames(2, 2);
+  ASSERT_TRUE(sprite.is_loaded());
+  EXPECT_EQ(sprite.get_currentFrame(), 3u);
+  SDL_Surface* frame = zk::SpriteAccess::shown_surface(sprite);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->format->BitsPerPixel, SDL_GetVideoSurface()->format->BitsPerPixel);
+  const zk::SurfacePtr expected = zk::convert_to_display(old_cell.get());
+  ASSERT_TRUE(expected);
+  for (int y = 0; y < kCellH; ++y)
+    for (int x = 0; x < kCellW; ++x)
+      ASSERT_EQ(read_pixel(frame, x, y), read_pixel(expected.get(), x, y)) << "at " << x << ", " << y;
+}
+
 // Loading a sheet: null with SDL's error set when the file is missing, not a
 // BMP, or no video mode is set; its size otherwise.
 TEST(SheetLoad, SaysWhyItFails) {
