@@ -30,13 +30,16 @@ static void compare(const char* what) {
 int main(void) {
   /* The game's serves: never seeded, rand() % 240. */
   const int serves[] = {103, 166, 57, 115, 113, 175};
+  int serves_ok = 1;
   for (unsigned i = 0; i < sizeof serves / sizeof serves[0]; ++i) {
     const int got = volamo_glibc_rand() % 240;
     if (got != serves[i]) {
       printf("FAIL unseeded serve %u is %d, not %d\n", i, got, serves[i]);
-      ++failed;
+      serves_ok = 0;
     }
   }
+  if (serves_ok) printf("ok   the first six serve heights\n");
+  serves_ok ? ++passed : ++failed;
   volamo_glibc_srand(1);
   compare("unseeded, as srand(1)");
 

@@ -7,19 +7,17 @@
 // generous limit that only a broken page reaches.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { delimiter, dirname, extname, join, normalize } from 'node:path';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import { launchChromium } from '../browser.mjs';
+import { serveFolder } from '../serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const top = join(here, '..', '..');
 const build = process.env.VOLAMO_WEB_BUILD || join(top, 'build-web');
 const site = join(build, 'site');
-const require = createRequire(join(build, 'node', 'package.json'));
-const puppeteer = require('puppeteer-core');
 
 const WIDTH = 320, HEIGHT = 240;
 const BAT_START_Y = 110;
@@ -51,66 +49,25 @@ function readBmp(path) {
 const golden = (name) => readBmp(join(top, 'tests', 'golden', name + '.bmp'));
 const batImage = readBmp(join(top, 'assets', 'bat.bmp'));
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (dir && existsSync(join(dir, name))) return join(dir, name);
-    }
-  }
-  throw new Error('chromium not found on PATH (set CHROMIUM to its path)');
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream' };
-
-// The site folder as any static server would serve it, plus pages made by
-// the tests themselves (an embedding page).
+// Pages of the tests' own, served beside the site: an embedding page.
 const extraPages = {
   '/embed.html': '<!doctype html><html><head><link rel="icon" href="data:,"></head>' +
     '<body style="margin:0;background:#345"><p>An article around the game.</p>' +
     '<iframe src="index.html" width="700" height="540" style="border:0"></iframe></body></html>',
 };
 
-let server, origin, browser, profile;
+let server, origin, browser;
 
 before(async () => {
   assert.ok(existsSync(join(site, 'index.html')), 'no ' + site + ' (run `make web`)');
-  server = createServer((request, response) => {
-    const path = new URL(request.url, 'http://x').pathname;
-    if (extraPages[path]) {
-      response.writeHead(200, { 'Content-Type': 'text/html' });
-      response.end(extraPages[path]);
-      return;
-    }
-    const file = normalize(join(site, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(site) || !existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server = await serveFolder(site, 0, extraPages);
   origin = 'http://127.0.0.1:' + server.address().port;
-
-  profile = mkdtempSync(join(tmpdir(), 'volamo-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--user-data-dir=' + profile,
-    // A page behind another must go on at full speed for the waits below.
-    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    '--disable-backgrounding-occluded-windows', '--mute-audio'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: findChromium(), ignoreDefaultArgs: true, args,
-    pipe: true, protocolTimeout: LIMIT * 2 });
+  browser = await launchChromium(build, { protocolTimeout: LIMIT * 2 });
 });
 
 after(async () => {
   await browser?.close();
   server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 // Helpers that run inside the page: the picture as RGB, where a bat is.
@@ -523,4 +480,19 @@ test('a finger in each half of the picture moves that side\'s bat; lifting it st
   await waitFrames(page, 30);
   assert.deepEqual(await bats(page), stopped, 'lifted fingers: both bats stand');
   await closePage(session);
+});
+
+// --- Size ------------------------------------------------------------------------------
+
+test('the whole page is at most 512 KiB as a server sends it gzip-compressed', () => {
+  let total = 0;
+  const sizes = {};
+  for (const name of readdirSync(site)) {
+    sizes[name] = gzipSync(readFileSync(join(site, name))).length;
+    total += sizes[name];
+  }
+  for (const name of ['index.html', 'page.js', 'volamo.js', 'volamo.wasm', 'volamo.data']) {
+    assert.ok(sizes[name], name + ' is served');
+  }
+  assert.ok(total <= 512 * 1024, `${total} bytes compressed: ${JSON.stringify(sizes)}`);
 });
