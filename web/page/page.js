@@ -37,16 +37,29 @@
   document.addEventListener('fullscreenchange', rescale);
   rescale();
 
-  // SDL draws each frame with one putImageData on the canvas's 2D context.
+  // SDL draws each frame with one putImageData on the canvas's 2D context,
+  // always from the same image, which keeps the last frame once SDL is gone.
   const context = CanvasRenderingContext2D.prototype;
   const putImageData = context.putImageData;
-  context.putImageData = function () {
+  let lastImage = null;
+  context.putImageData = function (image) {
     putImageData.apply(this, arguments);
     if (this.canvas === canvas) {
+      lastImage = image;
       volamo.frames += 1;
       if (volamo.onFrame) volamo.onFrame(this);
     }
   };
+
+  // SDL leaves an empty canvas when the game ends: the last picture (the
+  // final score) is shown again, dimmed, under the message.
+  function showLastFrame() {
+    if (!lastImage || lastImage.width !== WIDTH || lastImage.height !== HEIGHT) return;
+    canvas.width = WIDTH;
+    canvas.height = HEIGHT;
+    putImageData.call(canvas.getContext('2d'), lastImage, 0, 0);
+    canvas.classList.add('over');
+  }
 
   // --- Keys --------------------------------------------------------------------
 
@@ -170,6 +183,7 @@
         module.ENV.SDL_RENDER_DRIVER = 'software';
       }],
       onRuntimeInitialized: () => {
+        canvas.classList.remove('over');
         volamo.state = 'playing';
         volamo.games += 1;
         message.hidden = true;
@@ -180,6 +194,7 @@
         // may not have been looked at since it went down: it is no new press.
         padsDown = padButtonsDown();
         if (status === 0) {
+          showLastFrame();
           volamo.state = 'over';
           show('Game over. Press a key or a pad button to play again.', true);
         } else {

@@ -272,6 +272,24 @@ test('the picture is scaled by the largest whole number that fits, centred', asy
   await closePage(session);
 });
 
+test('the fullscreen button fills the screen with the picture, still whole and sharp', async () => {
+  const session = await openPage({ viewport: { width: 700, height: 500 } });
+  const { page } = session;
+  await startWithKey(page);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: LIMIT });
+  const fit = await page.waitForFunction(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    const factor = Math.floor(Math.min(innerWidth / 320, innerHeight / 240));
+    return r.width === 320 * factor && r.height === 240 * factor ? factor : false;
+  }, { timeout: LIMIT }).then((h) => h.jsonValue());
+  assert.ok(fit >= 1);
+  assert.equal(await page.evaluate(() => window.volamo.state), 'playing', 'the game goes on');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: LIMIT });
+  await closePage(session);
+});
+
 // --- Keys --------------------------------------------------------------------------
 
 test('held keys move each bat, and letting go stops it', async () => {
@@ -330,6 +348,8 @@ for (const key of ['Escape', 'Enter']) {
     await waitState(page, 'over');
     assert.match(await page.$eval('#text', (e) => e.textContent), /game over/i);
     assert.equal(await page.$eval('#again', (e) => e.hidden), false, 'play again is offered');
+    assert.ok(await page.evaluate(() => window.__test.readRgb(0, 0, 320, 240)?.some((v) => v !== 0)),
+      'the last picture stays under the message');
     await page.click('#again');
     await waitState(page, 'playing');
     await waitFrames(page, 5);
