@@ -95,6 +95,8 @@
   }
 
   function onTouch(event) {
+    // The page's buttons take their taps as clicks.
+    if (event.target instanceof HTMLButtonElement) return;
     event.preventDefault();
     if (event.type === 'touchstart') begin();
     const box = canvas.getBoundingClientRect();

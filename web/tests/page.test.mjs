@@ -499,6 +499,10 @@ test('a finger in each half of the picture moves that side\'s bat; lifting it st
   const stopped = await bats(page);
   await waitFrames(page, 30);
   assert.deepEqual(await bats(page), stopped, 'lifted fingers: both bats stand');
+  // The page's buttons still take taps.
+  const button = await page.$eval('#fullscreen', (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+  await page.touchscreen.tap(button.x, button.y);
+  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: LIMIT });
   await closePage(session);
 });
 
