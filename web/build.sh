@@ -165,8 +165,10 @@ link_flags=(
   --preload-file "$top/assets/vera.bmp@/vera.bmp"
   --preload-file "$top/assets/vera.dat@/vera.dat"
 )
+# The desktop's pad layer (keys, up to two gamepads), not the handheld's
+# joystick 0, whatever a cross build would otherwise choose.
 emcmake cmake -S "$top" -B "$out/game" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVOLAMO_WERROR=ON \
+  -DVOLAMO_WERROR=ON -DVOLAMO_DESKTOP_PADS=ON \
   -DSDL_INCLUDE_DIR="$prefix/include/SDL" \
   -DSDL_LIBRARY_TEMP="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
   -DSDL_LIBRARY="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \

@@ -66,11 +66,27 @@
   // Keys the browser would scroll the page with; the game's own keys among them.
   const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'Spacebar',
     'PageUp', 'PageDown', 'Home', 'End']);
+  // The desktop's fullscreen keys: F11, or Return with Alt. The browser grants
+  // fullscreen only inside a key or click handler, so the page takes them
+  // itself and the game never sees them (as on the desktop, where the window
+  // layer claims them).
+  const isFullscreenKey = (event) => event.key === 'F11' || (event.key === 'Enter' && event.altKey);
   window.addEventListener('keydown', (event) => {
+    if (isFullscreenKey(event)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
     if (SCROLL_KEYS.has(event.key)) event.preventDefault();
     if (!event.repeat && !event.altKey && !event.ctrlKey && !event.metaKey) begin();
   }, true);
   window.addEventListener('keyup', (event) => {
+    if (isFullscreenKey(event)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      return;
+    }
     if (SCROLL_KEYS.has(event.key)) event.preventDefault();
   }, true);
 
@@ -152,12 +168,15 @@
   canvas.addEventListener('mousedown', () => { canvas.focus(); });
   again.addEventListener('click', () => begin());
 
-  fullscreen.addEventListener('click', () => {
+  function toggleFullscreen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
+      document.exitFullscreen().catch(() => {});
     } else if (document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen().catch(() => {});
     }
+  }
+  fullscreen.addEventListener('click', () => {
+    toggleFullscreen();
     fullscreen.blur();
   });
 

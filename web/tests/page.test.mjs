@@ -287,6 +287,16 @@ test('the fullscreen button fills the screen with the picture, still whole and s
   assert.equal(await page.evaluate(() => window.volamo.state), 'playing', 'the game goes on');
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement === null, { timeout: LIMIT });
+  // The desktop's keys for it: F11, and Return with Alt, which does not end the game.
+  for (const keys of [['F11'], ['Alt', 'Enter']]) {
+    for (const want of [true, false]) {
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of [...keys].reverse()) await page.keyboard.up(key);
+      await page.waitForFunction((w) => (document.fullscreenElement !== null) === w, { timeout: LIMIT }, want);
+      await waitFrames(page, 5);
+      assert.equal(await page.evaluate(() => window.volamo.state), 'playing', keys.join('+') + ': the game goes on');
+    }
+  }
   await closePage(session);
 });
 
