@@ -31,6 +31,13 @@ SDL12_SUITE=trixie
 
 say() { printf '== %s\n' "$*"; }
 
+# Runs a command with its output in the log file $1, shown when it fails.
+logged() {
+  local log=$1
+  shift
+  "$@" > "$log" 2>&1 || { tail -n 40 "$log" >&2; echo "failed: $* (all of it in $log)" >&2; return 1; }
+}
+
 # A key that changes whenever what a cached step is made from changes.
 key_of() { cat "$@" | sha256sum | cut -c1-16; }
 
@@ -87,10 +94,10 @@ fetch_source() {
   say "fetching $package $version"
   local conf
   conf=$(private_apt)
-  APT_CONFIG=$conf apt-get -q update >/dev/null
+  logged "$out/apt/update.log" env APT_CONFIG="$conf" apt-get -q update
   rm -rf "$out/src/$name" "$out/src/fetch-$name"
   mkdir -p "$out/src/fetch-$name"
-  (cd "$out/src/fetch-$name" && APT_CONFIG=$conf apt-get -q source "$package=$version" >/dev/null)
+  (cd "$out/src/fetch-$name" && logged "$out/apt/source-$name.log" env APT_CONFIG="$conf" apt-get -q source "$package=$version")
   mv "$out/src/fetch-$name/$(cd "$out/src/fetch-$name" && ls -d */ | head -n1)" "$out/src/$name"
   rm -rf "$out/src/fetch-$name"
   local p
@@ -123,9 +130,9 @@ sdl2_key=$(key_of "$out/src/sdl2.stamp" <(printf '%s\n' "${SDL2_OPTIONS[@]}"))
 if [ ! -f "$prefix/sdl2.stamp" ] || [ "$(cat "$prefix/sdl2.stamp")" != "$sdl2_key" ]; then
   say "building SDL 2 (its configure runs for minutes)"
   rm -rf "$out/sdl2-build" "$prefix"
-  emcmake cmake -S "$out/src/sdl2" -B "$out/sdl2-build" "${SDL2_OPTIONS[@]}" > "$out/sdl2-configure.log"
-  cmake --build "$out/sdl2-build" -j "$jobs" > "$out/sdl2-build.log"
-  cmake --install "$out/sdl2-build" > /dev/null
+  logged "$out/sdl2-configure.log" emcmake cmake -S "$out/src/sdl2" -B "$out/sdl2-build" "${SDL2_OPTIONS[@]}"
+  logged "$out/sdl2-build.log" cmake --build "$out/sdl2-build" -j "$jobs"
+  logged "$out/sdl2-install.log" cmake --install "$out/sdl2-build"
   echo "$sdl2_key" > "$prefix/sdl2.stamp"
 fi
 
@@ -140,7 +147,7 @@ if [ ! -f "$prefix/sdl12.stamp" ] || [ "$(cat "$prefix/sdl12.stamp")" != "$sdl12
   mkdir -p "$prefix/include/SDL" "$out/sdl12-build"
   cp "$out/src/sdl12-compat/include/SDL/"*.h "$prefix/include/SDL/"
   emcc -Os -c "$out/src/sdl12-compat/src/SDL12_compat.c" -o "$out/sdl12-build/SDL12_compat.o" \
-    -DSDL12COMPAT_STATIC_SDL2 -DSDL_DISABLE_IMMINTRIN_H -I"$prefix/include/SDL2" -Wno-unused-function
+    -DSDL12COMPAT_STATIC_SDL2 -DSDL_DISABLE_IMMINTRIN_H -I"$prefix/include/SDL2" -Wno-#warnings
   emar rcs "$prefix/lib/libSDL.a" "$out/sdl12-build/SDL12_compat.o"
   echo "$sdl12_key" > "$prefix/sdl12.stamp"
 fi
@@ -167,12 +174,12 @@ link_flags=(
 )
 # The desktop's pad layer (keys, up to two gamepads), not the handheld's
 # joystick 0, whatever a cross build would otherwise choose.
-emcmake cmake -S "$top" -B "$out/game" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
+logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DVOLAMO_WERROR=ON -DVOLAMO_DESKTOP_PADS=ON \
   -DSDL_INCLUDE_DIR="$prefix/include/SDL" \
   -DSDL_LIBRARY_TEMP="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
   -DSDL_LIBRARY="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
-  -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}" > "$out/game-configure.log"
+  -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}"
 cmake --build "$out/game" -j "$jobs" --target volamo
 
 site=$out/site
