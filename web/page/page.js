@@ -200,8 +200,6 @@
       preRun: [(module) => {
         // The desktop pad layer reads pads in SDL 2's game-controller layout.
         module.ENV.SDL12COMPAT_USE_GAME_CONTROLLERS = '1';
-        // The cheapest way to the canvas: SDL's own software renderer.
-        module.ENV.SDL_RENDER_DRIVER = 'software';
       }],
       onRuntimeInitialized: () => {
         canvas.classList.remove('over');
@@ -222,6 +220,10 @@
           volamo.state = 'failed';
           show('The game could not start (status ' + status + ').', false);
         }
+      },
+      onAbort: (what) => {
+        volamo.state = 'failed';
+        show('The game stopped: ' + what, false);
       },
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
