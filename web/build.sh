@@ -173,9 +173,11 @@ link_flags=(
   --preload-file "$top/assets/vera.dat@/vera.dat"
 )
 # The desktop's pad layer (keys, up to two gamepads), not the handheld's
-# joystick 0, whatever a cross build would otherwise choose.
+# joystick 0, whatever a cross build would otherwise choose. Warnings stay
+# errors, except clang's for options that mean nothing for WebAssembly (such
+# as -fno-semantic-interposition, given for the desktop's shared objects).
 logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVOLAMO_WERROR=ON -DVOLAMO_DESKTOP_PADS=ON \
+  -DVOLAMO_WERROR=ON -DVOLAMO_DESKTOP_PADS=ON -DCMAKE_CXX_FLAGS=-Wno-unused-command-line-argument \
   -DSDL_INCLUDE_DIR="$prefix/include/SDL" \
   -DSDL_LIBRARY_TEMP="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
   -DSDL_LIBRARY="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
