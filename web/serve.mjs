@@ -19,7 +19,14 @@ const TYPES = {
 export function serveFolder(folder, port = 0, extra = {}) {
   const root = resolve(folder);
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    } catch {
+      response.writeHead(400);
+      response.end();
+      return;
+    }
     if (extra[path] !== undefined) {
       response.writeHead(200, { 'Content-Type': TYPES['.html'] });
       response.end(extra[path]);
