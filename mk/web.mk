@@ -1,0 +1,48 @@
+# The game as a web page (Emscripten, sdl12-compat over SDL 2; see docs/web.md):
+#   make web        build the page into build-web/site
+#   make play-web   build it and serve it on 127.0.0.1 (WEB_PORT, default 8015)
+#   make web-test   build it and test it in headless chromium
+#   make web-bench  its pass rate and CPU use beside the desktop game's
+# The sources of SDL 2 and sdl12-compat come from Debian through a private
+# apt configuration in build-web/apt; the machine's /etc/apt is only read.
+
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8015
+# dpkg-dev and xz-utils: apt-get source unpacks with dpkg-source.
+WEB_PKGS      = cmake make patch dpkg-dev xz-utils emscripten
+WEB_TEST_PKGS = $(WEB_PKGS) gcc chromium
+
+.PHONY: web play-web web-test web-bench deps-web deps-web-test deps-web-bench
+
+# node and npm: Debian's unless some other node is installed already.
+define install_node
+	@command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || { \
+	  echo "Installing: nodejs npm"; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq nodejs npm; }
+endef
+
+deps-web:
+	$(call install_missing,$(WEB_PKGS))
+	$(install_node)
+
+deps-web-test:
+	$(call install_missing,$(WEB_TEST_PKGS))
+	$(install_node)
+
+web: deps-web
+	JOBS=$(JOBS) bash web/build.sh $(WEB_BUILD)
+
+play-web: web
+	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+web-test: deps-web-test web
+	bash web/test.sh $(WEB_BUILD)
+
+# The page's pass rate and CPU use against the desktop game's (a benchmark:
+# see docs/performance.md).
+web-bench: web deps-web-bench
+	bash web/bench/passrate.sh $(WEB_BUILD)
+
+deps-web-bench:
+	$(call install_missing,$(WEB_TEST_PKGS) $(PLAY_PKGS) xvfb)
+	$(install_node)
