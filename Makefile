@@ -129,6 +129,16 @@ help:
 	  '  bench             Release build in $(BENCH_BUILD), then the engine and pass benchmarks' \
 	  '                    installs: $(strip $(BENCH_PKGS))' \
 	  '' \
+	  'The web page (run by .ci/run after the suites above, not by make test)' \
+	  '  web               build the page (Emscripten; SDL 2 and sdl12-compat from' \
+	  '                    Debian sources) into $(WEB_BUILD)/site' \
+	  '                    installs: $(strip $(WEB_PKGS)), and node and npm if missing' \
+	  '  play-web          make web, then serve the page on 127.0.0.1:$(WEB_PORT)' \
+	  '  web-test          make web, then test the page in headless chromium' \
+	  '                    installs: $(strip $(WEB_TEST_PKGS)), and node and npm if missing' \
+	  '  web-bench         pass rate and CPU use of the page beside the desktop game' \
+	  '                    installs: as web-test, and $(strip $(PLAY_PKGS)) xvfb' \
+	  '' \
 	  'Generated files' \
 	  '  assets            rewrite assets/, the desktop icons and the example sheet' \
 	  '  packaging-assets  rewrite only the icons and the example sheet' \
@@ -137,6 +147,7 @@ help:
 	  '' \
 	  'Packages alone' \
 	  '  deps-play deps-test deps-bench deps-cross deps-deb deps-deb-test deps-fuzz deps-soak' \
+	  '  deps-web deps-web-test deps-web-bench' \
 	  '                    install what the target of the same name needs' \
 	  '' \
 	  'Build options (cmake -DNAME=...), as the top-level CMakeLists.txt declares them:'
