@@ -22,6 +22,7 @@
 #include "Display.h"
 #include "SurfaceWatch.h"
 #include "TestClock.h"
+#include "ZKSheet.h"
 #include "ZKSprite.h"
 
 namespace {
@@ -243,24 +244,6 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpriteModeChange, ::testing::ValuesIn(depth_pai
                                   std::to_string(std::get<1>(info.param)) + "bpp";
                          });
 
-// The engine of implicitly shared sheets (the one with ZKSharedSheet.h),
-// where sprites of one file share their frames, cuts again after a mode or
-// palette change from its sheet as converted for the old one (from 8 or 16
-// bpp to a deeper mode the colours stay those of the old depth; at 8 bpp
-// pixels mapped to a changed entry go elsewhere), and keeps the key's pixel
-// value of the old format (a magenta key at 16 bpp is 0xF81F, no 32-bit
-// colour). Both lie in the sharing code being replaced; the checks of it
-// are skipped while that header exists.
-#if __has_include("ZKSharedSheet.h")
-constexpr bool kReCutsFromTheOldConversion = true;
-#else
-constexpr bool kReCutsFromTheOldConversion = false;
-#endif
-constexpr bool kSharesFramesOfOneFile = kReCutsFromTheOldConversion;
-constexpr const char* kReCutFault =
-    "known fault of the implicitly sharing engine: a re-cut after a mode or palette change "
-    "converts the old sheet and keeps the old format's key value";
-
 void set_mode(int bpp) { ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp, 0)) << SDL_GetError(); }
 
 // --- A video mode change ---------------------------------------------------------
@@ -271,7 +254,6 @@ void set_mode(int bpp) { ASSERT_TRUE(SDL_SetVideoMode(320, 240, bpp, 0)) << SDL_
 // before the change or anew after the re-cut. Every pair of depths, among
 // them sdl12-compat's 16 to 32 bpp, where black must stay the key.
 TEST_P(SpriteModeChange, ReCutFramesAreThoseOfASpriteMadeInTheNewMode) {
-  if (kReCutsFromTheOldConversion) GTEST_SKIP() << kReCutFault;
   const auto [from, to] = GetParam();
   Display display(from);
   const std::string path = sheet_file(), dot_path = dot_file();
@@ -670,24 +652,25 @@ TEST_P(SpriteFaults, FramesReleasedByTheirLastSpriteAreGone) {
       EXPECT_EQ(watch::live_surfaces(), before);
       ASSERT_TRUE(watch::misuses().empty()) << misuses();
     }
-  // Where sprites of one file share frames (the engine with ZKSharedSheet.h),
-  // frames released must leave nothing behind that keeps a later sprite from
-  // finding the live frames of its state: a third sprite in the state of a
-  // second adds no surface. (A released set left listed would be found
-  // first, as gone, and each later sprite would cut frames of its own.)
-  if (kSharesFramesOfOneFile) {
+  // Frames released must leave nothing behind that keeps a later sprite of
+  // the same sheet from finding the live frames of its state: a third sprite
+  // in the state of a second adds no surface. (A released set left listed
+  // would be found first, as gone, and each later sprite would cut frames of
+  // its own.)
+  {
     set_mode(GetParam());
-    const std::string path = sheet_file();
-    ZKSprite first(path.c_str(), 2, 2);
+    const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(sheet_file().c_str());
+    ASSERT_TRUE(sheet);
+    ZKSprite first(sheet, 2, 2);
     first.set_transparent_colour(0, 0, 0);
     draw_all(first, 0);
     first.set_transparent_colour(255, 0, 255);  // its black frames go
     draw_all(first, 0);
-    ZKSprite second(path.c_str(), 2, 2);
+    ZKSprite second(sheet, 2, 2);
     second.set_transparent_colour(0, 0, 0);
     draw_all(second, 0);
     const size_t two = watch::live_surfaces();
-    ZKSprite third(path.c_str(), 2, 2);
+    ZKSprite third(sheet, 2, 2);
     third.set_transparent_colour(0, 0, 0);
     draw_all(third, 0);
     EXPECT_EQ(watch::live_surfaces(), two) << "the third sprite does not share the second's frames";
@@ -975,10 +958,6 @@ TEST_F(SpritePalette, AChangeInOneEntryIsNotDrawnWithFramesOfTheOldPalette) {
     before.create_frames(2, 2);
     for (ZKSprite* sprite : {&after, &before}) {
       SCOPED_TRACE(sprite == &after ? "made after the change" : "made before, cut again after");
-      if (sprite == &before && kReCutsFromTheOldConversion) {
-        std::printf("skipped: %s\n", kReCutFault);
-        continue;
-      }
       for (unsigned int k = 0; k < 4; ++k) {
         sprite->set_currentFrame(k);
         const Look got = look(*sprite);
