@@ -102,11 +102,11 @@
   };
   const touchHeld = new Set();
 
-  function sendKey(type, spec) {
-    const event = new KeyboardEvent(type, { key: spec.key, code: spec.code, bubbles: true, cancelable: true });
+  function sendKey(type, keyInfo) {
+    const event = new KeyboardEvent(type, { key: keyInfo.key, code: keyInfo.code, bubbles: true, cancelable: true });
     // keyCode cannot be given to the constructor; SDL reads it for the key's symbol.
-    Object.defineProperty(event, 'keyCode', { get: () => spec.keyCode });
-    Object.defineProperty(event, 'which', { get: () => spec.keyCode });
+    Object.defineProperty(event, 'keyCode', { get: () => keyInfo.keyCode });
+    Object.defineProperty(event, 'which', { get: () => keyInfo.keyCode });
     window.dispatchEvent(event);
   }
 
