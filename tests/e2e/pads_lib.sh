@@ -40,17 +40,15 @@ pad() {
   note "pad: $*"
 }
 
-# Presses raw button $2 of pad $1 for a tenth of a second (SDL 2 reads
-# virtual pads at each event pump: a press must outlast a pass).
+# Presses raw button $2 of pad $1 for a tenth of a second, as a player taps
+# it (the stand-in pads show the press and the release to a read each).
 tap() {
   pad button "$1" "$2" 1
   sleep 0.1
   pad button "$1" "$2" 0
 }
 
-# Holds Start on pad $1 until the game has ended, and expects status 0. A
-# tap could fall wholly inside the 2-second pause after a point, in which
-# no pass reads the pads (SDL 2 samples a virtual pad only at a pump).
+# Holds Start on pad $1 until the game has ended, and expects status 0.
 start_ends_the_game() {
   pad button "$1" $BUTTON_START 1
   wait_game_exit 15
