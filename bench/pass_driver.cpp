@@ -30,6 +30,7 @@
 #include "FakeClock.h"
 #include "Game.h"
 #include "PadButtons.h"
+#include "PadKeys.h"
 
 namespace {
 
@@ -57,25 +58,20 @@ void write_sprite(const ZKSprite* s) {
   std::fprintf(trace, "%d %d ", drawn_at(s->get_screen_x()), drawn_at(s->get_screen_y()));
 }
 
-void push_button(Uint8 type, Uint8 button) {
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
-  e.type = type;
-  e.jbutton.type = type;
-  e.jbutton.which = 0;
-  e.jbutton.button = button;
-  e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+// The handheld's button event, as the pad layer makes it.
+void push_button(bool down, Uint8 button) {
+  SDL_Event e = pad::button_event(down, button);
   SDL_PushEvent(&e);
 }
 
-void press_start() { push_button(SDL_JOYBUTTONDOWN, pad::kStart); }
+void press_start() { push_button(true, pad::kStart); }
 
 void follow(Follower* p, const ZKSprite& bat, const ZKSprite& ball, bool playing) {
   const float gap = (ball.world_y + ball.get_height() / 2.0f) - (bat.world_y + bat.get_height() / 2.0f);
   const int want = !playing ? 0 : gap > 4 ? 1 : gap < -4 ? -1 : 0;
   if (want == p->held) return;
-  if (p->held != 0) push_button(SDL_JOYBUTTONUP, p->held < 0 ? p->up : p->down);
-  if (want != 0) push_button(SDL_JOYBUTTONDOWN, want < 0 ? p->up : p->down);
+  if (p->held != 0) push_button(false, p->held < 0 ? p->up : p->down);
+  if (want != 0) push_button(true, want < 0 ? p->up : p->down);
   p->held = want;
 }
 
