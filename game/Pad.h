@@ -3,7 +3,7 @@
 // Start press, so the game sees only what the handheld would send. Both
 // builds share that key table (PadKeys.cpp). The handheld build
 // (PadHandheld.cpp) passes joystick 0's raw buttons on; the desktop build
-// (PadDesktop.cpp, chosen by VOLAMO_DESKTOP_PADS) also turns up to two
+// (PadDesktop.cpp, chosen by VOLAMO_TARGET) also turns up to two
 // gamepads into the handheld's buttons.
 #pragma once
 #include <SDL.h>

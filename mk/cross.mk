@@ -25,7 +25,7 @@ deps-cross:
 # the host's programs here without a word: the built tests must be ARM's.
 cross-test: deps-cross
 	cmake -S . -B $(ARMEL_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
-	  -DVOLAMO_ARMEL_SYSROOT=$(ARMEL_SYSROOT) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON
+	  -DVOLAMO_ARMEL_SYSROOT=$(ARMEL_SYSROOT) -DVOLAMO_TARGET=handheld -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON
 	cmake --build $(ARMEL_BUILD) -j $(JOBS)
 	@arm-linux-gnueabi-readelf -h $(ARMEL_BUILD)/tests/unit_tests | grep -q 'Machine: *ARM$$' \
 	  || { echo "$(ARMEL_BUILD) was configured for another machine: remove it and run again" >&2; exit 1; }

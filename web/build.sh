@@ -1,14 +1,15 @@
 #!/bin/bash
 # Builds the web page of the game into $1 (default build-web):
-#   $1/site/   the static files to serve: index.html, volamo.js, volamo.wasm, volamo.data
+#   $1/site/   the static files to serve: index.html, page.js, volamo.js,
+#              volamo.wasm, volamo.data (the list is web/CMakeLists.txt's)
 # Steps, each skipped when its result is already there and still current:
 #   1. Debian's sources of SDL 2 and sdl12-compat, fetched with apt-get source
 #      through a private apt configuration in $1/apt (the machine's /etc/apt is
 #      only read, for the mirror it already uses), and patched from web/patches;
 #   2. SDL 2 built with Emscripten, its public functions named SDL_xxx_REAL;
 #   3. sdl12-compat built over it as a static library;
-#   4. the engines and the game through the project's own CMakeLists.txt,
-#      linked with those two and glibc's rand(), and the page put beside them.
+#   4. the project's own CMake with VOLAMO_TARGET=web, which builds the
+#      engines and the game against those two and puts the page beside them.
 # Steps 1 to 3 take minutes (SDL 2's configure runs emcc once per check) and
 # are kept across runs; a change to the game redoes step 4 alone.
 set -euo pipefail
@@ -154,38 +155,11 @@ fi
 
 # --- 4. the game and its page -------------------------------------------------
 
+# The project's own CMake for VOLAMO_TARGET=web, through Emscripten's
+# wrapper: web/CMakeLists.txt holds the link options, the preloaded files
+# and the site's files, and puts the site together in $out/site.
 say "building the game"
-mkdir -p "$out/rand"
-emcc -O2 -c "$here/glibc_rand.c" -o "$out/rand/glibc_rand.o"
-
-# Linked into the game: Asyncify, so that SDL_Delay in the game's blocking loop
-# gives the browser its turn; the five files at the root of the program's file
-# system, its working folder; a factory the page calls once per game.
-link_flags=(
-  "$out/rand/glibc_rand.o"
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
-  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createVolamo
-  -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=ENV
-  --preload-file "$top/assets/board.bmp@/board.bmp"
-  --preload-file "$top/assets/ball.bmp@/ball.bmp"
-  --preload-file "$top/assets/bat.bmp@/bat.bmp"
-  --preload-file "$top/assets/vera.bmp@/vera.bmp"
-  --preload-file "$top/assets/vera.dat@/vera.dat"
-)
-# The desktop's pad layer (keys, up to two gamepads), not the handheld's
-# joystick 0, whatever a cross build would otherwise choose. Warnings stay
-# errors, except clang's for options that mean nothing for WebAssembly (such
-# as -fno-semantic-interposition, given for the desktop's shared objects).
-logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVOLAMO_WERROR=ON -DVOLAMO_DESKTOP_PADS=ON -DCMAKE_CXX_FLAGS=-Wno-unused-command-line-argument \
-  -DSDL_INCLUDE_DIR="$prefix/include/SDL" \
-  -DSDL_LIBRARY_TEMP="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
-  -DSDL_LIBRARY="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
-  -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}"
-cmake --build "$out/game" -j "$jobs" --target volamo
-
-site=$out/site
-mkdir -p "$site"
-cp "$out/game/volamo.js" "$out/game/volamo.wasm" "$out/game/volamo.data" "$site/"
-cp "$here/page/index.html" "$here/page/page.js" "$site/"
-say "page ready in $site"
+logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DVOLAMO_TARGET=web \
+  -DVOLAMO_WERROR=ON -DVOLAMO_WEB_SDL_PREFIX="$prefix" -DVOLAMO_WEB_SITE_DIR="$out/site"
+cmake --build "$out/game" -j "$jobs" --target site
+say "page ready in $out/site"
