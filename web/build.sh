@@ -115,15 +115,20 @@ fetch_source sdl12-compat "$SDL12_VERSION" sdl12-compat
 
 prefix=$out/prefix
 # What the page needs of SDL 2: video on a canvas, events, keys, the Gamepad
-# API, timers. OpenGL ES (WebGL) is left out; sdl12-compat draws with SDL's
-# software renderer. HIDAPI stays for its virtual joystick driver, which lets
-# SDL's joystick subsystem start in a browser without the Gamepad API.
+# API, timers, and audio, which the game starts (though it plays nothing).
+# OpenGL ES (WebGL) is left out; sdl12-compat draws with SDL's software
+# renderer. HIDAPI stays for its virtual joystick driver, which lets SDL's
+# joystick subsystem start in a browser without the Gamepad API. Haptics,
+# sensors, power, locale and URLs (misc), which neither the game nor
+# sdl12-compat start, are SDL's stand-ins. Everything is optimised for size
+# (-Oz): the page is downloaded.
 SDL2_OPTIONS=(
-  -DCMAKE_BUILD_TYPE=MinSizeRel
+  -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS_MINSIZEREL=-Oz -DNDEBUG"
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
   -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF
   -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF -DSDL_VIRTUAL_JOYSTICK=ON
   -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_DISKAUDIO=OFF -DSDL_CCACHE=OFF
+  -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
   -DCMAKE_C_FLAGS=-DSDL_REAL_NAMES
   -DCMAKE_INSTALL_PREFIX="$prefix"
 )
@@ -141,14 +146,15 @@ fi
 
 # One source file; compiled here rather than through its CMakeLists.txt, which
 # only knows how to make a shared library.
-sdl12_key=$(key_of "$prefix/sdl2.stamp" "$out/src/sdl12-compat.stamp")
+SDL12_FLAGS=(-Oz -DSDL12COMPAT_STATIC_SDL2 -DSDL_DISABLE_IMMINTRIN_H -Wno-#warnings)
+sdl12_key=$(key_of "$prefix/sdl2.stamp" "$out/src/sdl12-compat.stamp" <(printf '%s\n' "${SDL12_FLAGS[@]}"))
 if [ ! -f "$prefix/sdl12.stamp" ] || [ "$(cat "$prefix/sdl12.stamp")" != "$sdl12_key" ]; then
   say "building sdl12-compat"
   rm -rf "$prefix/include/SDL" "$prefix/lib/libSDL.a"
   mkdir -p "$prefix/include/SDL" "$out/sdl12-build"
   cp "$out/src/sdl12-compat/include/SDL/"*.h "$prefix/include/SDL/"
-  emcc -Os -c "$out/src/sdl12-compat/src/SDL12_compat.c" -o "$out/sdl12-build/SDL12_compat.o" \
-    -DSDL12COMPAT_STATIC_SDL2 -DSDL_DISABLE_IMMINTRIN_H -I"$prefix/include/SDL2" -Wno-#warnings
+  emcc -c "$out/src/sdl12-compat/src/SDL12_compat.c" -o "$out/sdl12-build/SDL12_compat.o" \
+    "${SDL12_FLAGS[@]}" -I"$prefix/include/SDL2"
   emar rcs "$prefix/lib/libSDL.a" "$out/sdl12-build/SDL12_compat.o"
   echo "$sdl12_key" > "$prefix/sdl12.stamp"
 fi
