@@ -56,7 +56,7 @@ std::shared_ptr<ZKSheet> ZKSheet::load(const char* image_file) {
   return sheet;
 }
 
-std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKSheet>& sheet) {
+std::shared_ptr<ZKSheet> ZKSheet::for_display(const std::shared_ptr<ZKSheet>& sheet) {
   if (!sheet || sheet->format_.is_display()) return sheet;
   const std::shared_ptr<ZKSheet>& loaded = sheet->origin_ ? sheet->origin_ : sheet;
   if (loaded->format_.is_display()) return loaded;

@@ -345,6 +345,10 @@ TEST_P(MovedTimeline, AMovedSpriteGoesOnAsItsUnmovedTwin) {
     std::function<void(ZKSprite&)> before;
     int passes;
     Uint32 step_ms;
+    // The display is set to another depth after the move, and `after` is
+    // done to each sprite before its passes are watched.
+    bool new_depth = false;
+    std::function<void(ZKSprite&)> after = [](ZKSprite&) {};
   };
   const Case cases[] = {
       {"an endless animation past the end of its range",
@@ -391,6 +395,13 @@ TEST_P(MovedTimeline, AMovedSpriteGoesOnAsItsUnmovedTwin) {
        2, 1},
       {"frames large enough for shrunk-box margins",
        [](ZKSprite& s) { s.set_world_position(5, 7); }, 2, 1},
+      {"keyed with a colour of its own, then cut again at another depth",
+       [](ZKSprite& s) {
+         s.set_transparent_colour(90, 180, 0);
+         s.set_world_position(1, 2);
+         s.set_currentFrame(1);
+       },
+       2, 1, true, [](ZKSprite& s) { s.create_frames(2, 2); }},
   };
   // How the source's contents get into the target. The target of an
   // assignment is older than the source, shows another frame of another grid
@@ -429,9 +440,17 @@ TEST_P(MovedTimeline, AMovedSpriteGoesOnAsItsUnmovedTwin) {
       c.before(twin);
       const Uint32 moved_at = test_clock::now();
       ZKSprite& target = mv.run(source, keep);
+      if (c.new_depth) {
+        ASSERT_TRUE(SDL_SetVideoMode(320, 240, GetParam() == 32 ? 16 : 32, 0));
+      }
+      c.after(twin);
       const std::vector<PassRecord> want = timeline(twin, dot, c.passes, c.step_ms);
       test_clock::set(moved_at);
+      c.after(target);
       expect_same_timeline(timeline(target, dot, c.passes, c.step_ms), want);
+      if (c.new_depth) {
+        ASSERT_TRUE(SDL_SetVideoMode(320, 240, GetParam(), 0));
+      }
     }
   }
 }
