@@ -57,6 +57,8 @@ class ZKSheet {
     bool is_display() const;  // equal to of_display(), without making one
   };
 
+  // Holds `surface`, which may be null only until load or for_display drops
+  // the sheet.
   explicit ZKSheet(zk::SurfacePtr surface);
 
   zk::SurfacePtr surface_;  // the whole image in format_; never keyed
