@@ -143,15 +143,14 @@ void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   drop_frames();  // until the cut succeeds
   // A frame narrower or lower than a pixel means the sheet is too small for
   // the grid; such a sprite has no frames rather than empty ones.
-  const ZKSheet* sheet = frames.sheet.get();
-  if (!sheet || frames.frame_width <= 0 || frames.frame_height <= 0) return;
+  if (!frames.sheet || frames.frame_width <= 0 || frames.frame_height <= 0) return;
   const unsigned long long cells = static_cast<unsigned long long>(columns) * rows;
-  if (cells > static_cast<unsigned long long>(sheet->width()) *
-                  static_cast<unsigned long long>(sheet->height()))
+  if (cells > static_cast<unsigned long long>(frames.sheet->width()) *
+                  static_cast<unsigned long long>(frames.sheet->height()))
     return;
   // Frames are in the display's current format: after a video mode change
   // they are cut from the sheet converted to it.
-  if (!sheet->in_display_format()) {
+  if (!frames.sheet->in_display_format()) {
     std::shared_ptr<ZKSheet> source = ZKSheet::for_display(frames.sheet);
     if (!source) return;
     frames.sheet = std::move(source);

@@ -40,6 +40,23 @@ Rgb cell_colour(int x, int y) {
 
 std::string sheet_file() { return write_bmp("moved.bmp", 12, 8, cell_colour); }
 
+// A 2 x 2 grid of 20 x 12 cells, each its own colour, with black pixels to
+// key away: frames large enough for shrunk-box margins of 2 (x) and 1 (y).
+std::string tall_sheet_file() {
+  return write_bmp("moved-tall.bmp", 40, 24, [](int x, int y) -> Rgb {
+    if ((x + 2 * y) % 7 == 0) return {0, 0, 0};
+    const int k = (y / 12) * 2 + x / 20;
+    return {Uint8(40 + 50 * k), Uint8(220 - 40 * k), Uint8(10 * (x % 20))};
+  });
+}
+
+// A float as its bits, to compare exactly.
+Uint32 float_bits(float f) {
+  Uint32 bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
 // Everything a sprite shows of itself: its state, and each frame as drawn on
 // a backdrop and as a solid dot at each pixel finds it. The shown frame and
 // the position are restored afterwards.
@@ -49,12 +66,10 @@ std::vector<Uint32> look(ZKSprite& s, ZKSprite& dot) {
                              Uint32(s.get_height()), s.is_visible(), s.get_colour_key(),
                              s.get_animation_depth(), s.get_animate_interval(),
                              s.get_move_interval()};
-  for (const float f : {s.world_x, s.world_y, s.get_x_velocity(), s.get_y_velocity(),
-                        s.get_x_acceleration(), s.get_y_acceleration(), s.get_screen_x()}) {
-    Uint32 bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    out.push_back(bits);
-  }
+  for (const float f :
+       {s.world_x, s.world_y, s.get_x_velocity(), s.get_y_velocity(), s.get_x_acceleration(),
+        s.get_y_acceleration(), s.get_screen_x(), s.get_screen_y()})
+    out.push_back(float_bits(f));
   const unsigned int shown = s.get_currentFrame();
   const float x = s.world_x, y = s.world_y;
   for (unsigned int k = 0; k < s.get_frame_count(); ++k) {
@@ -112,6 +127,7 @@ class SpriteMove : public DepthTest {
  public:  // read by the cases' lambdas
   std::string path = sheet_file();
   std::shared_ptr<ZKSheet> sheet = ZKSheet::load(path.c_str());
+  std::shared_ptr<ZKSheet> tall = ZKSheet::load(tall_sheet_file().c_str());
   ZKSprite dot{write_bmp("dot.bmp", 1, 1, [](int, int) { return Rgb{255, 255, 255}; }).c_str(), 1};
 };
 
@@ -235,17 +251,9 @@ TEST_P(SpriteMove, AMovedFromSpriteTakesANewOne) {
 // --- A moved sprite's timeline ------------------------------------------------
 // A moved-to sprite goes on exactly as its unmoved twin would: whatever it was
 // doing part-way (a timer between two runs, an endless animation, an
-// acceleration, a frame set but not drawn yet) carries on from the same point.
-
-// A 2 x 2 grid of 20 x 12 cells, each its own colour, with black pixels to
-// key away: frames large enough for shrunk-box margins of 2 (x) and 1 (y).
-std::string tall_sheet_file() {
-  return write_bmp("moved-tall.bmp", 40, 24, [](int x, int y) -> Rgb {
-    if ((x + 2 * y) % 7 == 0) return {0, 0, 0};
-    const int k = (y / 12) * 2 + x / 20;
-    return {Uint8(40 + 50 * k), Uint8(220 - 40 * k), Uint8(10 * (x % 20))};
-  });
-}
+// acceleration, a frame set but not drawn yet) carries on from the same point,
+// and what it keeps for later (its shrunk-box margins, its key's colour for a
+// cut at another depth) is its own.
 
 // One pass's worth of what a sprite shows: named state first, then the screen
 // it drew on, then the shrunk-box probes.
@@ -258,12 +266,6 @@ struct PassRecord {
   }
 };
 constexpr int kScreenW = 64, kScreenH = 48;
-
-Uint32 float_bits(float f) {
-  Uint32 bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
 
 // `passes` calls of update_everything, the clock advanced by `step_ms` before
 // each, from the clock's present time; each pass drawn on a fresh backdrop.
@@ -327,17 +329,8 @@ void expect_same_timeline(const std::vector<PassRecord>& got,
   }
 }
 
-class MovedTimeline : public DepthTest {
- public:  // read by the cases' lambdas
-  std::string path = tall_sheet_file();
-  std::shared_ptr<ZKSheet> sheet = ZKSheet::load(path.c_str());
-  ZKSprite dot{write_bmp("dot.bmp", 1, 1, [](int, int) { return Rgb{255, 255, 255}; }).c_str(), 1};
-};
-
-INSTANTIATE_TEST_SUITE_P(Depths, MovedTimeline, ::testing::ValuesIn(kDepths), depth_name);
-
-TEST_P(MovedTimeline, AMovedSpriteGoesOnAsItsUnmovedTwin) {
-  ASSERT_TRUE(sheet);
+TEST_P(SpriteMove, AMovedSpriteGoesOnAsItsUnmovedTwin) {
+  ASSERT_TRUE(tall);
   // What is done to the source, and to its twin, before the move; then how
   // many passes of how many ms are watched after it.
   struct Case {
@@ -427,13 +420,13 @@ TEST_P(MovedTimeline, AMovedSpriteGoesOnAsItsUnmovedTwin) {
       SCOPED_TRACE(std::string(c.name) + ", " + mv.name);
       test_clock::set(1000);
       std::vector<ZKSprite> keep;
-      keep.emplace_back(sheet, 1, 1);
+      keep.emplace_back(tall, 1, 1);
       keep.back().set_currentFrame(0);
       keep.back().set_auto_move(50);
       keep.back().set_auto_accelerate(50);
       keep.back().draw();
       test_clock::advance(7);
-      ZKSprite source(sheet, 2, 2), twin(sheet, 2, 2);
+      ZKSprite source(tall, 2, 2), twin(tall, 2, 2);
       const Uint32 start = test_clock::now();
       c.before(source);
       test_clock::set(start);
