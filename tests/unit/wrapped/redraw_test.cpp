@@ -24,8 +24,8 @@
 #include "Game.h"
 #include "PadButtons.h"
 #include "Player.h"
+#include "Runtime.h"
 #include "TestClock.h"
-#include "Window.h"
 #include "WorkingDirectory.h"
 
 namespace {
@@ -425,7 +425,7 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
     // sdl12-compat keeps the display surface, its pixels and its format when
     // the same mode is set again, only clearing it: nothing tells the game.
     // The game sets its mode once, at start-up.
-    if (std::strcmp(c.what, "a new video mode") == 0 && running_on_sdl12_compat()) continue;
+    if (std::strcmp(c.what, "a new video mode") == 0 && runtime::on_sdl12_compat()) continue;
     auto g = start_game();
     for (int i = 0; i < 30; ++i) g->pass();
     g->ball()->set_auto_move(0);
