@@ -533,6 +533,10 @@ TEST_F(PadLayerPolls, DrainedEventsOfEachKindAreToldApart) {
       {"hat 0 up, controller", Layout::kController, joy_hat(0, SDL_HAT_UP), {"down 0", "up 0"}},
       {"button: D-pad down", Layout::kController, down(d::kButtonDpadDown), {"down 4", "up 4"}},
       {"button 32 and over are no button", Layout::kController, down(32 + d::kButtonDpadDown), {}},
+      // The edge of a 32-bit button set: 31 is its last bit, 32 none (its
+      // bit would be A's, the right bat down, if the shift wrapped).
+      {"button 31: a bit of its own", Layout::kController, down(31), {}},
+      {"button 32: no bit at all", Layout::kController, down(32), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
