@@ -215,6 +215,40 @@ const StartRequestCase kStartRequestCases[] = {
 INSTANTIATE_TEST_SUITE_P(Values, WindowStartRequest, ::testing::ValuesIn(kStartRequestCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The request meets the display as it is: a window is toggled (on
+// sdl12-compat), a display already fullscreen is left alone, and with no
+// video mode set there is nothing to toggle.
+TEST(WindowStartRequestDisplay, OnlyAWindowIsToggled) {
+  const struct {
+    const char* name;
+    bool video_mode;  // a display surface is there
+    bool fullscreen;  // and already fullscreen
+    bool toggles;     // on sdl12-compat
+  } cases[] = {
+      {"a window", true, false, true},
+      {"already fullscreen", true, true, false},
+      {"no video mode", false, false, false},
+  };
+  setenv(window::kFullscreenVariable, "1", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Display> display;
+    if (c.video_mode) {
+      display = std::make_unique<Display>(32);
+      ASSERT_TRUE(display->screen());
+      // The dummy driver has no fullscreen of its own: the flag is what
+      // the window layer reads.
+      if (c.fullscreen) display->screen()->flags |= SDL_FULLSCREEN;
+    }
+    ASSERT_EQ(SDL_GetVideoSurface() != nullptr, c.video_mode);
+    toggle_calls = 0;
+    window::apply_start_request();
+    EXPECT_EQ(toggle_calls, c.toggles && runtime::on_sdl12_compat() ? 1 : 0);
+    if (display) display->screen()->flags &= ~static_cast<Uint32>(SDL_FULLSCREEN);
+  }
+  unsetenv(window::kFullscreenVariable);
+}
+
 // A game started a second time in the same process, after the first has
 // shut SDL down, gets the request again.
 TEST(WindowStart, EveryStartUpAppliesTheRequest) {
