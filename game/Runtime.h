@@ -2,7 +2,7 @@
 // game is built against) or sdl12-compat, SDL 1.2's interface on SDL 2,
 // which reports patch levels from 50. The window layer asks it before
 // toggling fullscreen, the desktop pad layer before reading SDL 2's
-// game-controller layout; both of them are above this unit.
+// game-controller layout; it knows neither of them.
 #pragma once
 #include <SDL.h>
 

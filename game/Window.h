@@ -1,7 +1,7 @@
 // The desktop window's own controls, apart from the game: fullscreen. The
-// window layer sits above the pad layer and knows nothing of it: the game
-// gives window::handle_event to the pad layer as its claim hook, so every
-// event the pad layer takes from SDL's queue is offered here before it is
+// window layer and the pad layer know nothing of each other: the game gives
+// window::handle_event to the pad layer as its claim hook, so every event
+// the pad layer takes from SDL's queue is offered here before it is
 // translated; start-up calls window::apply_start_request once the video
 // mode is set.
 //
