@@ -3,6 +3,13 @@
 #include "Pad.h"
 #include "PadKeys.h"
 
-void pad_open() { SDL_JoystickOpen(0); }
+namespace pad {
 
-bool pad_poll_event(SDL_Event* event) { return pad::take_queued_event(event); }
+void open() {
+  set_claim_hook(nullptr);
+  SDL_JoystickOpen(0);
+}
+
+bool poll_event(SDL_Event* event) { return take_queued_event(event); }
+
+}  // namespace pad
