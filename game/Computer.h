@@ -21,7 +21,7 @@ enum class Side { kLeft, kRight };
 
 // How the player plays; every distance is in screen pixels.
 constexpr Uint32 kReactionMs = 150;  // what it acts on was shown this long ago
-constexpr Uint32 kLookMs = 120;       // between looks while it stands still
+constexpr Uint32 kLookMs = 120;      // between looks, and from the end of a hold to the next
 // Its aim's error: spread per pixel of path the ball still has to travel.
 constexpr float kErrorPerPixel = 0.12f;
 // It moves only when sure its bat would miss: when its aim is further from
