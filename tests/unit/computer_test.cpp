@@ -335,7 +335,7 @@ class PadComputerPolls : public ::testing::Test {
  protected:
   void SetUp() override {
     test_clock::set(1000);
-    pad_open();
+    pad::open();
   }
   void TearDown() override {
     pad::computer::play(Sides::kNone, nullptr, 0);
@@ -346,7 +346,7 @@ class PadComputerPolls : public ::testing::Test {
   // "type N" for an event that is no button.
   static std::string poll() {
     SDL_Event e;
-    if (!pad_poll_event(&e)) return "";
+    if (!pad::poll_event(&e)) return "";
     if (e.type != SDL_JOYBUTTONDOWN && e.type != SDL_JOYBUTTONUP) return "type " + std::to_string(e.type);
     const bool down = e.type == SDL_JOYBUTTONDOWN;
     std::string s = (down ? "down " : "up ") + std::to_string(e.jbutton.button);
@@ -455,7 +455,7 @@ TEST_F(PadComputerPolls, ItsEventsAreThoseOfAPlayersKeysOneAPoll) {
     Court k = court(Side::kRight, 60, 100, 4.3f, 2.8f, 1);
     int left_y = 199;
     game::ShownPlaces shown = k.shown;
-    pad_open();
+    pad::open();
     pad::computer::play(sides, &shown, 5);
     std::vector<std::string> allowed;
     if (sides != Sides::kRight) allowed.insert(allowed.end(), {"down 0", "up 0", "down 4", "up 4"});
