@@ -10,9 +10,9 @@
 # FILE... are the game's five files (VOLAMO_ASSETS, cmake/Assets.cmake).
 # A broken image (*.bmp) ends the game at start-up with status 1 and exactly
 # one line on standard error naming the file. A broken width table (the one
-# file that is no image) is no failure: the font falls back to its fixed advance and the game runs, until
-# SIGTERM, which the desktop pad turns into Start, ends it with status 0 and
-# nothing on standard error.
+# file that is no image) is no failure: the font falls back to its fixed
+# advance and the game runs, until SIGTERM, which the desktop pad turns into
+# Start, ends it with status 0 and nothing on standard error.
 #
 # Mode 000 keeps nobody but root out, so as root the unreadable runs are made
 # as the unprivileged user 65534 (setpriv); when that is impossible they are
