@@ -1,7 +1,9 @@
 // The test kit's pixels: reading any surface's pixel values and writing BMP
 // fixtures. Shared by the tests, the fuzzers and the benchmarks, so it uses
 // SDL and the standard library only (no GoogleTest): callers report errors
-// their own way.
+// their own way. The reader is written apart from the sprite engine's own
+// (ZKSprite.cpp), which the tests check: a fault there must not be repeated
+// by what checks it.
 #pragma once
 #include <SDL.h>
 
