@@ -46,14 +46,24 @@ play: deps-play
 	cmake --build $(BUILD) -j $(JOBS) --target volamo
 	$(BUILD)/packaging/volamo
 
+# Each suite of `make test` is run through tests/suites.sh, which records
+# its count and result; a failed suite does not stop the next one, and the
+# summary that ends the output fails `make test` when any suite failed. A
+# step of TEST_EXTRA names its line with SUITE_NAME_<step> and
+# SUITE_COUNT_<step> (what it runs).
+TEST_SUMMARY = $(BUILD)/test-summary.tsv
+SUITES = bash tests/suites.sh
+
 test: deps-test
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(SUITES) begin $(TEST_SUMMARY)
+	@$(SUITES) ctest $(TEST_SUMMARY) 'plain build ($(BUILD))' $(BUILD) -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON -DVOLAMO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L sanitized
-	$(if $(strip $(TEST_EXTRA)),$(MAKE) $(TEST_EXTRA))
+	@$(SUITES) ctest $(TEST_SUMMARY) 'sanitized build ($(ASAN_BUILD))' $(ASAN_BUILD) -j $(JOBS) -L sanitized
+	@$(foreach t,$(TEST_EXTRA),$(SUITES) run $(TEST_SUMMARY) '$(SUITE_NAME_$(t))' '$(SUITE_COUNT_$(t))' $(MAKE) $(t);) true
+	@$(SUITES) end $(TEST_SUMMARY)
 
 # Rewrites the committed assets from the generator.
 assets: deps-test

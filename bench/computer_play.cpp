@@ -1,5 +1,5 @@
 // How well the computer player plays: the real game, headless on the fake
-// clock (FakeClock.cpp), its passes driven here one by one.
+// clock (the test kit's), its passes driven here one by one.
 //   computer_play rate SERVES SEED    the computer on the right against a
 //                                     player who returns every ball, until
 //                                     SERVES balls have been served
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "FakeClock.h"
+#include "TestClock.h"
 #include "Game.h"
 #include "Computer.h"
 #include "PadButtons.h"
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   if ((mode != "rate" && mode != "match" && mode != "straight") || count < 1) return usage();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  test_clock::set_recording(false);  // hours of sleeps that nothing reads back
   if (chdir(VOLAMO_ASSETS_DIR) != 0) {
     std::fprintf(stderr, "computer_play: cannot enter %s\n", VOLAMO_ASSETS_DIR);
     return 1;
@@ -152,8 +153,8 @@ int main(int argc, char** argv) {
                 100.0 * static_cast<double>(t.right_returns) / static_cast<double>(came), missed_still, t.right_points);
   } else {
     pad::computer::play(pad::computer::Sides::kBoth, &g.shown_places(), seed);
-    const Uint32 end_ms = fake_clock::now() + static_cast<Uint32>(count) * 60000u;
-    while (static_cast<Sint32>(fake_clock::now() - end_ms) < 0) pass(g, t);
+    const Uint32 end_ms = test_clock::now() + static_cast<Uint32>(count) * 60000u;
+    while (static_cast<Sint32>(test_clock::now() - end_ms) < 0) pass(g, t);
     std::printf("minutes %ld points left %d right %d returns left %ld right %ld mean-rally %.2f longest %ld\n",
                 count, t.left_points, t.right_points, t.left_returns, t.right_returns,
                 static_cast<double>(t.left_returns + t.right_returns) / static_cast<double>(t.rallies ? t.rallies : 1),

@@ -1,6 +1,8 @@
 // The game's real start-up, loop and shutdown (game::Game::run, as main()
-// runs it), headless on the fake clock (FakeClock.cpp), for a set number of
-// passes:
+// runs it), headless on the test kit's clock (tests/support/TestClock.h),
+// which starts at 0 and moves only when the game sleeps, by exactly the
+// milliseconds asked, so every run sees the same ticks and the ball follows
+// the same path; for a set number of passes:
 //   pass_driver DEPTH PASSES [--whole] [--rally | --still] [--trace FILE]
 // DEPTH is the video mode's depth in bits per pixel (main() asks for 0, the
 // display's own). The game is ended the way a player ends it: when pass
@@ -30,11 +32,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FakeClock.h"
 #include "Game.h"
 #include "PadButtons.h"
 #include "PadComputer.h"
 #include "PadKeys.h"
+#include "TestClock.h"
 
 namespace {
 
@@ -149,10 +151,11 @@ int main(int argc, char** argv) {
   game::Game game(depth, drawing);
   volamo = &game;
   pad::computer::watch(&game.shown_places());  // as main() does: VOLAMO_COMPUTER
-  fake_clock::set_frozen(still);
-  fake_clock::set_sleep_hook(on_sleep);
+  test_clock::set_recording(false);  // nothing reads the sleeps back
+  test_clock::set_frozen(still);
+  test_clock::set_delay_hook(on_sleep);
   const int status = game.run();
-  fake_clock::set_sleep_hook(nullptr);
+  test_clock::set_delay_hook(nullptr);
   volamo = nullptr;
   if (status != 0) return status;
   if (trace && (std::fclose(trace) != 0 || trace_failed)) {

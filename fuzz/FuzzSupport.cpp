@@ -192,26 +192,11 @@ const std::string& fixture_dir() {
 }
 
 std::string write_bmp(const char* name, int w, int h, Rgb (*colour)(int x, int y)) {
-  SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
-  if (!s) {
-    std::fprintf(stderr, "SDL_CreateRGBSurface: %s\n", SDL_GetError());
-    std::exit(1);
-  }
-  for (int y = 0; y < h; ++y) {
-    Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
-    for (int x = 0; x < w; ++x) {
-      const Rgb c = colour(x, y);
-      row[x * 3 + 0] = c.r;
-      row[x * 3 + 1] = c.g;
-      row[x * 3 + 2] = c.b;
-    }
-  }
   const std::string path = fixture_dir() + "/" + name;
-  if (SDL_SaveBMP(s, path.c_str()) != 0) {
-    std::fprintf(stderr, "SDL_SaveBMP(%s): %s\n", path.c_str(), SDL_GetError());
+  if (!save_bmp(path, w, h, colour)) {
+    std::fprintf(stderr, "writing %s: %s\n", path.c_str(), SDL_GetError());
     std::exit(1);
   }
-  SDL_FreeSurface(s);
   fixture_files().push_back(path);
   return path;
 }
@@ -252,54 +237,6 @@ void MemFile::write(const uint8_t* data, size_t size) {
 }
 
 // --- Pixels --------------------------------------------------------------
-
-namespace {
-Uint32 load(const Uint8* p, int bytes) {
-  switch (bytes) {
-    case 1:
-      return *p;
-    case 2: {
-      Uint16 v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 3:
-      return SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | p[1] << 8 | p[2] << 16)
-                                             : (p[2] | p[1] << 8 | p[0] << 16);
-    default: {
-      Uint32 v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-  }
-}
-}  // namespace
-
-Uint32 read_pixel(SDL_Surface* s, int x, int y) {
-  if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
-  SDL_LockSurface(s);
-  Uint32 v = 0;
-  if (s->pixels)
-    v = load(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch +
-                 static_cast<size_t>(x) * s->format->BytesPerPixel,
-             s->format->BytesPerPixel);
-  SDL_UnlockSurface(s);
-  return v;
-}
-
-std::vector<Uint32> all_pixels(SDL_Surface* s) {
-  std::vector<Uint32> out(static_cast<size_t>(s->w) * s->h, 0);
-  SDL_LockSurface(s);
-  if (s->pixels) {
-    const int bytes = s->format->BytesPerPixel;
-    for (int y = 0; y < s->h; ++y) {
-      const Uint8* row = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-      for (int x = 0; x < s->w; ++x) out[static_cast<size_t>(y) * s->w + x] = load(row + x * bytes, bytes);
-    }
-  }
-  SDL_UnlockSurface(s);
-  return out;
-}
 
 Snapshot::Snapshot(SDL_Surface* s) : surface_(s), pixels_(all_pixels(s)) {}
 

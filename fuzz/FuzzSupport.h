@@ -1,7 +1,8 @@
 // Shared pieces of the libFuzzer targets: a forward reader that turns the
 // input bytes into arguments (biased toward the values at the edges of each
 // type), the headless display, fixture files, an in-memory file with a path,
-// and the pixel checks the targets assert after each step.
+// and the pixel checks the targets assert after each step. Pixels are read
+// and BMP fixtures made with the test kit's reader and writer (Pixels.h).
 #pragma once
 #include <SDL.h>
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Pixels.h"
 
 // Prints what broke and aborts, which libFuzzer reports as a crash and saves
 // the input that caused it.
@@ -65,9 +68,7 @@ int depth_of(unsigned choice);
 // A private folder for fixture files, in memory when /dev/shm exists;
 // removed with its files at exit.
 const std::string& fixture_dir();
-struct Rgb {
-  Uint8 r, g, b;
-};
+using ::Rgb;  // the test kit's colour
 // Writes a 24-bit BMP of w x h pixels coloured by colour(x, y) into the
 // fixture folder; returns its path.
 std::string write_bmp(const char* name, int w, int h, Rgb (*colour)(int x, int y));
@@ -92,8 +93,10 @@ class MemFile {
 // A surface in the display's current format (palette included at 8 bpp).
 SDL_Surface* make_display_surface(int w, int h);
 
-// The pixel value at (x, y), the surface locked for the read.
-Uint32 read_pixel(SDL_Surface* s, int x, int y);
+// The test kit's pixel reader, by the names the targets use: one pixel, or
+// every pixel under one lock.
+using ::all_pixels;
+using ::read_pixel;
 
 // Remembers every pixel of a surface, to compare after a draw.
 class Snapshot {
@@ -112,9 +115,6 @@ class Snapshot {
   SDL_Surface* surface_;
   std::vector<Uint32> pixels_;
 };
-
-// Every pixel of the surface read at once (one lock).
-std::vector<Uint32> all_pixels(SDL_Surface* s);
 
 template <class Allowed>
 bool Snapshot::only_changed_where(Allowed allowed, int* bad_x, int* bad_y) const {

@@ -24,6 +24,9 @@ FUZZ_RUN_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_
 
 TEST_PKGS  += clang libclang-rt-14-dev
 TEST_EXTRA += fuzz-seeds
+SUITE_NAME_fuzz-seeds  = fuzz seeds
+SUITE_COUNT_fuzz-seeds = $(words $(wildcard $(FUZZ_TARGETS:%=fuzz/corpus/%/*))) inputs through \
+  $(words $(FUZZ_TARGETS)) targets, on classic SDL$(if $(wildcard $(FUZZ_COMPAT)/libSDL-1.2.so.0), and sdl12-compat)
 
 .PHONY: fuzz fuzz-build fuzz-seeds deps-fuzz
 

@@ -8,10 +8,15 @@ TEST_PKGS += valgrind
 
 .PHONY: hardening
 
+# Both builds' results end its output, as `make test`'s do (tests/suites.sh).
+HARDENING_SUMMARY = $(BUILD)/hardening-summary.tsv
+
 hardening: deps-test
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L hardening
+	@$(SUITES) begin $(HARDENING_SUMMARY)
+	@$(SUITES) ctest $(HARDENING_SUMMARY) 'plain build ($(BUILD))' $(BUILD) -j $(JOBS) -L hardening
 	cmake -S . -B $(ASAN_BUILD) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON -DVOLAMO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L hardening
+	@$(SUITES) ctest $(HARDENING_SUMMARY) 'sanitized build ($(ASAN_BUILD))' $(ASAN_BUILD) -j $(JOBS) -L hardening
+	@$(SUITES) end $(HARDENING_SUMMARY) 'make hardening'

@@ -22,6 +22,8 @@ SOAK_SHORT_WARMUP  := 10
 SOAK_PKGS := $(PLAY_PKGS) libgtest-dev xvfb xdotool x11-utils libx11-dev imagemagick
 
 TEST_EXTRA += soak-short
+SUITE_NAME_soak-short  = soak
+SUITE_COUNT_soak-short = $(SOAK_SHORT_SECONDS) s of play, memory growth from $(SOAK_SHORT_WARMUP) s on
 
 .PHONY: soak soak-short soak-build deps-soak
 
@@ -37,5 +39,12 @@ SOAK_ARGS = $(SOAK_BUILD)/volamo assets $(SOAK_BUILD)/tests/e2e/frame_probe $(SO
 soak: soak-build
 	bash tests/soak/soak.sh -t $(SOAK_SECONDS) $(if $(SOAK_WARMUP),-w $(SOAK_WARMUP)) -s $(SOAK_SEED) $(SOAK_ARGS)
 
+# Its memory samples (a line each, and all of them on one line) go to the
+# log only, unless it fails.
+SOAK_SHORT_LOG = $(SOAK_BUILD)/soak-short.log
+
 soak-short: soak-build
-	bash tests/soak/soak.sh -t $(SOAK_SHORT_SECONDS) -w $(SOAK_SHORT_WARMUP) -s $(SOAK_SEED) $(SOAK_ARGS)
+	@echo "== soak: $(SOAK_SHORT_SECONDS) s of play (log: $(SOAK_SHORT_LOG))"
+	@bash tests/soak/soak.sh -t $(SOAK_SHORT_SECONDS) -w $(SOAK_SHORT_WARMUP) -s $(SOAK_SEED) $(SOAK_ARGS) \
+	  >$(SOAK_SHORT_LOG) 2>&1 && grep -v -e '^  rss t=' -e '^memory (resident set' $(SOAK_SHORT_LOG) \
+	  || { cat $(SOAK_SHORT_LOG); exit 1; }

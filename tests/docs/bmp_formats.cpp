@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Pixels.h"
 #include "ZKSprite.h"
 
 namespace {
@@ -45,18 +46,6 @@ bool read_ppm(const std::string& path, int& w, int& h, std::vector<Colour>& out)
   out.clear();
   for (std::size_t i = 0; i < bytes.size(); i += 3) out.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
   return true;
-}
-
-Uint32 pixel_at(SDL_Surface* s, int x, int y) {
-  const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-  switch (s->format->BytesPerPixel) {
-    case 1: return *p;
-    case 2: return *reinterpret_cast<const Uint16*>(p);
-    case 3:
-      return SDL_BYTEORDER == SDL_LIL_ENDIAN ? Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16
-                                             : Uint32(p[2]) | Uint32(p[1]) << 8 | Uint32(p[0]) << 16;
-    default: return *reinterpret_cast<const Uint32*>(p);
-  }
 }
 
 }  // namespace
@@ -106,9 +95,11 @@ int main(int argc, char** argv) {
       sprite.map_world_to_screen();
       sprite.draw();
       SDL_LockSurface(screen);
+      const int bytes = screen->format->BytesPerPixel;
       for (int y = 0; y < h && y < screen->h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(screen->pixels) + static_cast<std::size_t>(y) * screen->pitch;
         for (int x = 0; x < w && x < screen->w; ++x) {
-          const Uint32 v = pixel_at(screen, x, y);
+          const Uint32 v = pixel_value(row + x * bytes, bytes);
           const Colour want = ref[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
           Uint8 r, g, b;
           SDL_GetRGB(v, screen->format, &r, &g, &b);

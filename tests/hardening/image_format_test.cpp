@@ -56,6 +56,7 @@ const char* format_name(FileFormat f) {
     default: return "Argb32";
   }
 }
+void PrintTo(FileFormat f, std::ostream* os) { *os << format_name(f); }  // not its bytes
 
 // Writes a bottom-up BMP of the fixture by hand.
 std::string write_raw_bmp(FileFormat format) {

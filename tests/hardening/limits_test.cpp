@@ -260,9 +260,7 @@ std::optional<int> drawn_at(float v) {
   for (int py = 0; py < screen->h; ++py) {
     const Uint8* row = static_cast<const Uint8*>(screen->pixels) + py * screen->pitch;
     for (int px = 0; px < screen->w; ++px) {
-      Uint32 v = 0;
-      std::memcpy(&v, row + px * bytes, size_t(bytes));
-      if (SDL_BYTEORDER == SDL_BIG_ENDIAN) v >>= 8 * (4 - bytes);
+      const Uint32 v = pixel_value(row + px * bytes, bytes);
       const bool inside = drawn && px >= *x && px < *x + 4 && py >= *y && py < *y + 4;
       if ((v == white) != inside) {
         SDL_UnlockSurface(screen);

@@ -3,7 +3,9 @@
 # loaded machine, to show they do not flake: each group of runs is pinned
 # to two CPUs (taskset) with four busy loops pinned beside it, so the game,
 # its X server and the test's script compete for CPU as on a small, busy
-# machine. Several groups can run side by side on disjoint CPUs.
+# machine. Several groups can run side by side on disjoint CPUs. Any other
+# CTest tests can be chosen with -t; valgrind_stress.sh runs the valgrind
+# tests this way.
 #
 #   window_stress.sh [options]
 #

@@ -1,9 +1,13 @@
-// Test helpers: a headless display at a chosen depth, and small BMP fixtures.
+// Test helpers: a headless display at a chosen depth, and small BMP fixtures
+// in the test's temporary folder. Pixels are read with the test kit's reader
+// (Pixels.h), which this header brings in.
 #pragma once
 #include <SDL.h>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "Pixels.h"
 
 // Brings up SDL's video on the dummy driver at `bpp` bits per pixel
 // (8, 16, 24 or 32; never 15) and shuts it down again on destruction.
@@ -23,22 +27,10 @@ class Display {
 // The depths every drawing and collision test runs at.
 inline constexpr int kDepths[] = {8, 16, 24, 32};
 
-struct Rgb {
-  Uint8 r, g, b;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
 // Writes a 24-bit BMP of w x h pixels coloured by `colour(x, y)` into the
 // test's temporary folder and returns its path.
 std::string write_bmp(const std::string& name, int w, int h,
                       const std::function<Rgb(int x, int y)>& colour);
-
-// Reads the pixel value at (x, y) of any surface (1 to 4 bytes per pixel),
-// locking it for the read.
-Uint32 read_pixel(SDL_Surface* s, int x, int y);
-
-// The colour a pixel value stands for in `s`'s format.
-Rgb colour_of(SDL_Surface* s, Uint32 pixel);
 
 // Fills the whole surface with one pixel value.
 void fill(SDL_Surface* s, Uint32 pixel);

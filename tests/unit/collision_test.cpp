@@ -71,6 +71,9 @@ struct PairCase {
   bool bb, bb80, pp;
 };
 
+// GoogleTest prints a case by its name (its bytes otherwise).
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+
 const PairCase kPairs[] = {
     // Edges that touch pass the box test but share no pixel.
     {"touching_edges", Shape::Square10, 0, 0, Shape::Square10, 10, 0, true, false, false},

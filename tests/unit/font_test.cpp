@@ -160,6 +160,9 @@ struct DrawCase {
   int returns;
 };
 
+// GoogleTest prints a case by its name (its bytes otherwise).
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr SDL_Rect kNoClip = {0, 0, 0, 0};
 
 const std::vector<DrawCase> kDrawCases = {
@@ -262,6 +265,7 @@ struct WidthsCase {
   int bytes;  // for kBytes
   bool falls_back;
 };
+void PrintTo(const WidthsCase& c, std::ostream* os) { *os << c.name; }
 
 const WidthsCase kWidthsCases[] = {
     {"Missing", WidthsFile::kMissing, 0, true},
@@ -317,6 +321,7 @@ struct BadSheetCase {
   const char* name;
   BadSheet sheet;
 };
+void PrintTo(const BadSheetCase& c, std::ostream* os) { *os << c.name; }
 
 const BadSheetCase kBadSheets[] = {
     {"Missing", BadSheet::kMissing}, {"NotBmp", BadSheet::kNotBmp}, {"EmptyFile", BadSheet::kEmptyFile}};

@@ -473,6 +473,7 @@ struct TimerCase {
   unsigned int interval;      // ms
   std::vector<std::pair<Uint32, int>> timeline;  // (clock, expected moves so far)
 };
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }  // not its bytes
 
 class MoveTimeline : public ::testing::TestWithParam<TimerCase> {};
 

@@ -50,6 +50,9 @@ struct KeyCase {
   bool toggles;  // asks for fullscreen (on sdl12-compat)
 };
 
+// GoogleTest prints a case by its name (its bytes otherwise).
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 const KeyCase kKeyCases[] = {
     {"F11Down", key(SDL_KEYDOWN, SDLK_F11), true, true},
     {"F11Up", key(SDL_KEYUP, SDLK_F11), true, false},
@@ -176,6 +179,7 @@ struct StartRequestCase {
   const char* value;  // of window::kFullscreenVariable; null: unset
   bool toggles;       // on sdl12-compat
 };
+void PrintTo(const StartRequestCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowStartRequest : public WindowInGame, public ::testing::WithParamInterface<StartRequestCase> {
  protected:
