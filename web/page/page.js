@@ -23,7 +23,7 @@
     // loading (fetching and compiling; the prompt shows), idle (ready, the
     // prompt shows), starting, playing, over, failed
     state: 'loading',
-    ready: false,     // the program is compiled and its files are here
+    ready: null,      // a promise: the program compiled and its files here
     loaded: 0,        // bytes of volamo.wasm and volamo.data fetched so far
     total: 0,         // their decoded size, 0 while unknown
     frames: 0,        // frames the game has drawn (one per pass that showed a change)
@@ -172,7 +172,7 @@
     $('choice').hidden = !prompt;
     one.setAttribute('aria-pressed', String(volamo.players === 1));
     two.setAttribute('aria-pressed', String(volamo.players === 2));
-    loading.hidden = volamo.ready || state === 'failed';
+    loading.hidden = prepared || state === 'failed';
     progress.max = volamo.total || 1;
     progress.value = volamo.total ? Math.min(volamo.loaded, volamo.total) : 0;
     if (!volamo.total) progress.removeAttribute('value');
@@ -214,6 +214,7 @@
   let compiled = null;    // the WebAssembly.Module, compiled once
   let packageData = null; // volamo.data as fetched
   let board = null;
+  let prepared = false;   // both of them
 
   // A file's bytes, counting each piece as it arrives.
   async function fetchCounted(name, sizes) {
@@ -266,7 +267,7 @@
     packageData = data;
     board = findBoard(data);
     if (!lastImage) showDimmed(board);
-    volamo.ready = true;
+    prepared = true;
     if (volamo.state === 'loading') volamo.state = 'idle';
     render();
     if (startWanted) {
@@ -595,5 +596,6 @@
   }
 
   render();
-  prepare().catch((error) => fail('The game could not be loaded: ' + error));
+  volamo.ready = prepare();
+  volamo.ready.catch((error) => fail('The game could not be loaded: ' + error));
 })();

@@ -1,18 +1,30 @@
-// The web page of the game in headless chromium, served on 127.0.0.1:
+// The web page of the game in a headless browser, served on 127.0.0.1:
 // pixels against the desktop's golden frames, keys, pads, touch, the end of
-// a game and the page around it. Run by `make web-test` (node --test).
+// a game and the page around it; every check at device pixel ratios 1 and 3,
+// the goldens at every ratio of phones and laptops; phones held both ways;
+// the files fetched before the first key; one player or two; each game let
+// go at its end. Run by `make web-test` (node --test), in each browser that
+// web/browser.mjs offers (launchBrowser); a check a browser cannot make is
+// skipped there, saying why.
 //
 // Nothing here waits a fixed time: every wait is for a condition (a frame
 // count, a bat's position read from the picture, the page's state), with a
 // generous limit that only a broken page reaches.
-import { test, before, after } from 'node:test';
+import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
-import { launchChromium } from '../browser.mjs';
+import { gzipSync, inflateSync } from 'node:zlib';
+import * as browsers from '../browser.mjs';
 import { serveFolder } from '../serve.mjs';
+
+// The browser of this run (VOLAMO_BROWSER) and what it can do; a launcher
+// that knows only chromium offers chromium.
+const launchBrowser = browsers.launchBrowser || ((build, options) => browsers.launchChromium(build, options));
+const can = browsers.can || (() => ({ cdp: true, gamepadStub: true }));
+const NO_CDP = !can().cdp && 'this browser does not speak the DevTools protocol (raw touch events, heap readings, request holding)';
+const NO_PAD_STUB = !can().gamepadStub && 'this browser keeps its own navigator.getGamepads (no scripted pads)';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const top = join(here, '..', '..');
@@ -62,7 +74,7 @@ before(async () => {
   assert.ok(existsSync(join(site, 'index.html')), 'no ' + site + ' (run `make web`)');
   server = await serveFolder(site, 0, extraPages);
   origin = 'http://127.0.0.1:' + server.address().port;
-  browser = await launchChromium(build, { protocolTimeout: LIMIT * 2 });
+  browser = await launchBrowser(build, { protocolTimeout: LIMIT * 2 });
 });
 
 after(async () => {
@@ -103,7 +115,9 @@ function pageHelpers(bat) {
 }
 
 // A fresh page of the game; `setup` runs in the page before its own scripts.
-async function openPage({ path = '/', setup, setupArg, viewport = { width: 960, height: 720 } } = {}) {
+// `ratio` is the device pixel ratio, unless the viewport gives one.
+async function openPage({ path = '/', setup, setupArg, ratio = 1, viewport = { width: 960, height: 720 } } = {}) {
+  viewport = { deviceScaleFactor: ratio, ...viewport };
   const page = await browser.newPage();
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
@@ -118,8 +132,9 @@ async function openPage({ path = '/', setup, setupArg, viewport = { width: 960, 
 }
 
 async function closePage({ page, errors }) {
+  const seen = [...errors];
   await page.close();
-  assert.deepEqual(errors, [], 'errors in the console');
+  assert.deepEqual(seen, [], 'errors in the console');
 }
 
 const frames = (page) => page.evaluate(() => window.volamo.frames);
@@ -153,6 +168,31 @@ async function bats(page) {
     };
     look();
   }));
+}
+
+// The canvas's box in CSS pixels once it is `deviceWidth` device pixels wide.
+async function waitBox(page, deviceWidth) {
+  const handle = await page.waitForFunction((w) => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return Math.abs(r.width * devicePixelRatio - w) <= 1 / 32 ? { x: r.x, y: r.y, width: r.width, height: r.height } : false;
+  }, { timeout: LIMIT }, deviceWidth);
+  return handle.jsonValue();
+}
+
+// The picture `factor` device pixels per game pixel, on whole device pixels
+// (browsers keep CSS lengths to 1/64 of a pixel), centred in a window of
+// `width` x `height` CSS pixels, or at its top when `top`.
+function assertBox(box, { factor, ratio, width, height, top = false }, what) {
+  const near = (a, b, message) => assert.ok(Math.abs(a - b) <= 1 / 32, `${message}: ${a} against ${b}`);
+  near(box.width * ratio, WIDTH * factor, what + ' width');
+  near(box.height * ratio, HEIGHT * factor, what + ' height');
+  const x = box.x * ratio, y = box.y * ratio;
+  near(x, Math.round(x), what + ' on a whole device pixel across');
+  near(y, Math.round(y), what + ' on a whole device pixel down');
+  const spare = (size, used) => Math.max(0, size * ratio - used);
+  if (width * ratio >= WIDTH * factor) assert.ok(Math.abs(x - spare(width, WIDTH * factor) / 2) <= 1, what + ' centred across');
+  if (top) near(y, 0, what + ' at the top');
+  else if (height * ratio >= HEIGHT * factor) assert.ok(Math.abs(y - spare(height, HEIGHT * factor) / 2) <= 1, what + ' centred down');
 }
 
 // Starts the game with a key that the game ignores and waits for its picture.
@@ -201,319 +241,322 @@ function assertGolden(actual, name) {
   if (count) assert.fail(`${count} pixels differ from ${name}.bmp; see ${keep(name, actual)}`);
 }
 
-// --- The picture ------------------------------------------------------------------
+// Every check of the page as it first was, at ratio 1 and at ratio 3 (a
+// phone's), where SDL once drew a third of the picture into a 960x720 canvas.
+for (const ratio of [1, 3]) describe(`at device pixel ratio ${ratio}`, () => {
+  const open = (options = {}) => openPage({ ratio, ...options });
 
-// sdl12-compat shows the new video mode cleared to black before the game's
-// first pass draws (as on the desktop); the first frame is the first drawn.
-test('the first frame equals the desktop golden frame', async () => {
-  const session = await openPage();
-  const { page } = session;
-  await page.evaluate(() => {
-    const t = window.__test;
-    t.captured.black = 0;
-    window.volamo.onFrame = () => {
-      if (t.captured.first) return;
-      const rgb = t.readRgb(0, 0, 320, 240);
-      if (rgb.every((v) => v === 0)) t.captured.black += 1; else t.captured.first = rgb;
-    };
-  });
-  assert.match(await page.$eval('#text', (e) => e.textContent), /press a key or a pad button to start/);
-  await startWithKey(page);
-  await page.waitForFunction(() => window.__test.captured.first, { timeout: LIMIT });
-  assertGolden(await page.evaluate(() => window.__test.captured.first), 'first_pass');
-  assert.ok(await page.evaluate(() => window.__test.captured.black) <= 1, 'one black frame at most before it');
-  await closePage(session);
-});
+  // --- The picture ------------------------------------------------------------------
 
-test('the frame after a point equals the desktop golden frame (glibc serve height)', async () => {
-  const session = await openPage();
-  const { page } = session;
-  // The frame whose score row reads as the golden frame's (1 0) is the pass
-  // that scored: the ball served again from the right at rand() % 240.
-  const scoreRows = [...golden('after_point').rgb.slice(0, WIDTH * 26 * 3)];
-  await page.evaluate((expected) => {
-    window.volamo.onFrame = () => {
-      const t = window.__test;
-      if (t.captured.point) return;
-      const rows = t.readRgb(0, 0, 320, 26);
-      if (rows && rows.every((v, i) => v === expected[i])) t.captured.point = t.readRgb(0, 0, 320, 240);
-    };
-  }, scoreRows);
-  await startWithKey(page);
-  await page.waitForFunction(() => window.__test.captured.point, { timeout: LIMIT, polling: 100 });
-  assertGolden(await page.evaluate(() => window.__test.captured.point), 'after_point');
-  await closePage(session);
-});
-
-test('the picture is scaled by the largest whole number that fits, centred', async () => {
-  const session = await openPage();
-  const { page } = session;
-  const cases = [
-    { width: 320, height: 240, factor: 1 },
-    { width: 1000, height: 700, factor: 2 },
-    { width: 1300, height: 740, factor: 3 },
-    { width: 400, height: 1000, factor: 1 },
-    { width: 300, height: 200, factor: 1 },  // too small: never below one
-  ];
-  for (const c of cases) {
-    await page.setViewport({ width: c.width, height: c.height });
-    const box = await page.waitForFunction((w) => {
-      const r = document.getElementById('canvas').getBoundingClientRect();
-      return r.width === w ? { x: r.x, y: r.y, width: r.width, height: r.height } : false;
-    }, { timeout: LIMIT }, WIDTH * c.factor).then((h) => h.jsonValue());
-    const what = `${c.width}x${c.height}`;
-    assert.equal(box.height, HEIGHT * c.factor, what);
-    if (c.width >= box.width) assert.equal(box.x, (c.width - box.width) / 2, what + ' centred');
-    if (c.height >= box.height) assert.equal(box.y, (c.height - box.height) / 2, what + ' centred');
-  }
-  const style = await page.$eval('#canvas', (e) => getComputedStyle(e).imageRendering);
-  assert.equal(style, 'pixelated');
-  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(0, 0, 0)');
-  await closePage(session);
-});
-
-test('the fullscreen button fills the screen with the picture, still whole and sharp', async () => {
-  const session = await openPage({ viewport: { width: 700, height: 500 } });
-  const { page } = session;
-  await startWithKey(page);
-  await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: LIMIT });
-  const fit = await page.waitForFunction(() => {
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    const factor = Math.floor(Math.min(innerWidth / 320, innerHeight / 240));
-    return r.width === 320 * factor && r.height === 240 * factor ? factor : false;
-  }, { timeout: LIMIT }).then((h) => h.jsonValue());
-  assert.ok(fit >= 1);
-  assert.equal(await page.evaluate(() => window.volamo.state), 'playing', 'the game goes on');
-  await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: LIMIT });
-  // The desktop's keys for it: F11, and Return with Alt, which does not end the game.
-  for (const keys of [['F11'], ['Alt', 'Enter']]) {
-    for (const want of [true, false]) {
-      for (const key of keys) await page.keyboard.down(key);
-      for (const key of [...keys].reverse()) await page.keyboard.up(key);
-      await page.waitForFunction((w) => (document.fullscreenElement !== null) === w, { timeout: LIMIT }, want);
-      await waitFrames(page, 5);
-      assert.equal(await page.evaluate(() => window.volamo.state), 'playing', keys.join('+') + ': the game goes on');
-    }
-  }
-  await closePage(session);
-});
-
-// --- Keys --------------------------------------------------------------------------
-
-test('held keys move each bat, and letting go stops it', async () => {
-  const session = await openPage();
-  const { page } = session;
-  await startWithKey(page);
-  assert.deepEqual(await bats(page), { left: BAT_START_Y, right: BAT_START_Y });
-  const cases = [
-    { key: 'KeyS', x: LEFT_BAT_X, other: RIGHT_BAT_X, where: '(y) => y >= 140' },
-    { key: 'KeyW', x: LEFT_BAT_X, other: RIGHT_BAT_X, where: '(y) => y <= 100' },
-    { key: 'ArrowDown', x: RIGHT_BAT_X, other: LEFT_BAT_X, where: '(y) => y >= 140' },
-    { key: 'ArrowUp', x: RIGHT_BAT_X, other: LEFT_BAT_X, where: '(y) => y <= 100' },
-  ];
-  for (const c of cases) {
-    const other = await batTop(page, c.other);
-    await page.keyboard.down(c.key);
-    await waitBat(page, c.x, c.where);
-    await page.keyboard.up(c.key);
-    await waitFrames(page, 5);
-    const stopped = await waitBat(page, c.x, '(y) => true');
-    await waitFrames(page, 30);
-    assert.equal(await waitBat(page, c.x, '(y) => true'), stopped, c.key + ' released: the bat stands');
-    assert.equal(await waitBat(page, c.other, '(y) => true'), other, c.key + ' moves one bat only');
-  }
-  await closePage(session);
-});
-
-test('arrow keys, space and page keys never scroll the page', async () => {
-  const session = await openPage({ viewport: { width: 400, height: 300 } });
-  const { page } = session;
-  await page.evaluate(() => {
-    document.body.style.height = '5000px';  // a page that could scroll
-    window.__test.prevented = [];
-    window.addEventListener('keydown', (e) => window.__test.prevented.push([e.key, e.defaultPrevented]));
-  });
-  for (const when of ['before', 'during']) {
-    if (when === 'during') await startWithKey(page);
-    await page.evaluate(() => { window.__test.prevented = []; });
-    for (const key of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space', 'PageDown', 'End']) {
-      await page.keyboard.press(key);
-    }
-    const seen = await page.evaluate(() => window.__test.prevented);
-    assert.equal(seen.length, 7, when);
-    for (const [key, prevented] of seen) assert.ok(prevented, `${key} ${when} play is not passed to the page`);
-    assert.equal(await page.evaluate(() => window.scrollY), 0, when);
-  }
-  await closePage(session);
-});
-
-for (const key of ['Escape', 'Enter']) {
-  test(`${key} ends the game, the page says so and a new game can start`, async () => {
-    const session = await openPage();
+  // sdl12-compat shows the new video mode cleared to black before the game's
+  // first pass draws (as on the desktop); the first frame is the first drawn.
+  test('the first frame equals the desktop golden frame', async () => {
+    const session = await open();
     const { page } = session;
+    await page.evaluate(() => {
+      const t = window.__test;
+      t.captured.black = 0;
+      window.volamo.onFrame = () => {
+        if (t.captured.first) return;
+        const rgb = t.readRgb(0, 0, 320, 240);
+        if (rgb.every((v) => v === 0)) t.captured.black += 1; else t.captured.first = rgb;
+      };
+    });
+    assert.match(await page.$eval('#text', (e) => e.textContent), /press a key or a pad button to start/);
     await startWithKey(page);
-    await page.keyboard.press(key);
-    await waitState(page, 'over');
-    assert.match(await page.$eval('#text', (e) => e.textContent), /game over/i);
-    assert.equal(await page.$eval('#again', (e) => e.hidden), false, 'play again is offered');
-    assert.ok(await page.evaluate(() => window.__test.readRgb(0, 0, 320, 240)?.some((v) => v !== 0)),
-      'the last picture stays under the message');
-    await page.click('#again');
-    await waitState(page, 'playing');
-    await waitFrames(page, 5);
-    assert.equal(await page.evaluate(() => window.volamo.games), 2);
-    assert.deepEqual(await bats(page), { left: BAT_START_Y, right: BAT_START_Y }, 'a new game from the start');
+    await page.waitForFunction(() => window.__test.captured.first, { timeout: LIMIT });
+    assertGolden(await page.evaluate(() => window.__test.captured.first), 'first_pass');
+    assert.ok(await page.evaluate(() => window.__test.captured.black) <= 1, 'one black frame at most before it');
     await closePage(session);
   });
-}
 
-test('the game plays inside an iframe once clicked', async () => {
-  const session = await openPage({ path: '/embed.html' });
-  const { page } = session;
-  const frame = await (await page.$('iframe')).contentFrame();
-  await frame.waitForFunction(() => window.volamo && window.volamo.state === 'idle', { timeout: LIMIT });
-  await frame.evaluate(pageHelpers, { width: batImage.width, height: batImage.height, rgb: [...batImage.rgb] });
-  await page.click('iframe');
-  await frame.waitForFunction(() => window.volamo.state === 'playing', { timeout: LIMIT });
-  await page.keyboard.down('KeyS');
-  await frame.waitForFunction(() => (window.__test.batTop(40) ?? 0) >= 130, { timeout: LIMIT, polling: 'raf' });
-  await page.keyboard.up('KeyS');
-  await closePage(session);
-});
-
-// --- Pads ------------------------------------------------------------------------------
-
-// A stand-in for navigator.getGamepads: `count` standard-layout pads whose
-// buttons and axes the test sets through window.__pads.set(index, changes).
-function stubGamepads(count) {
-  const pads = [];
-  let clock = 1;
-  for (let index = 0; index < count; ++index) {
-    pads.push({
-      id: 'Test pad ' + index + ' (STANDARD GAMEPAD)', index, connected: true, mapping: 'standard',
-      timestamp: clock, axes: [0, 0, 0, 0],
-      buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-    });
-  }
-  Object.defineProperty(Navigator.prototype, 'getGamepads', {
-    configurable: true, value: () => [...pads, null, null, null, null].slice(0, 4),
-  });
-  window.__pads = {
-    set(index, { buttons = {}, axes = {} }) {
-      const pad = pads[index];
-      for (const [n, down] of Object.entries(buttons)) {
-        pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
-      }
-      for (const [n, value] of Object.entries(axes)) pad.axes[n] = value;
-      pad.timestamp = ++clock;  // the browser stamps each change
-    },
-  };
-}
-
-const setPad = (page, index, changes) => page.evaluate((i, c) => window.__pads.set(i, c), index, changes);
-
-// Standard layout: 0 A, 9 Start, 12 D-pad up, 13 D-pad down, 16 Guide;
-// axis 1 the left stick's vertical, 3 the right stick's.
-const padCases = [
-  { pads: 2, what: 'pad 1 D-pad down: left bat', pad: 0, press: { buttons: { 13: true } }, release: { buttons: { 13: false } },
-    x: LEFT_BAT_X, where: '(y) => y >= 140' },
-  { pads: 2, what: 'pad 2 D-pad up: right bat', pad: 1, press: { buttons: { 12: true } }, release: { buttons: { 12: false } },
-    x: RIGHT_BAT_X, where: '(y) => y <= 80' },
-  { pads: 2, what: 'pad 2 left stick down: right bat', pad: 1, press: { axes: { 1: 1 } }, release: { axes: { 1: 0 } },
-    x: RIGHT_BAT_X, where: '(y) => y >= 140' },
-  { pads: 1, what: 'one pad, left stick up: left bat', pad: 0, press: { axes: { 1: -1 } }, release: { axes: { 1: 0 } },
-    x: LEFT_BAT_X, where: '(y) => y <= 80' },
-  { pads: 1, what: 'one pad, A: right bat down', pad: 0, press: { buttons: { 0: true } }, release: { buttons: { 0: false } },
-    x: RIGHT_BAT_X, where: '(y) => y >= 140' },
-];
-
-for (const pads of [1, 2]) {
-  test(`${pads} scripted gamepad(s) start the game, move the bats, Guide does nothing, Start ends`, async () => {
-    const session = await openPage({ setup: stubGamepads, setupArg: pads });
+  test('the frame after a point equals the desktop golden frame (glibc serve height)', async () => {
+    const session = await open();
     const { page } = session;
-    // A pad button starts the game (the page watches for it before SDL runs).
-    await page.waitForFunction(() => window.volamo.state === 'idle', { timeout: LIMIT });
-    await setPad(page, 0, { buttons: { 1: true } });
-    await waitState(page, 'playing');
-    await setPad(page, 0, { buttons: { 1: false } });
-    await waitFrames(page, 2);
-    for (const c of padCases.filter((p) => p.pads === pads)) {
-      await setPad(page, c.pad, c.press);
+    // The frame whose score row reads as the golden frame's (1 0) is the pass
+    // that scored: the ball served again from the right at rand() % 240.
+    const scoreRows = [...golden('after_point').rgb.slice(0, WIDTH * 26 * 3)];
+    await page.evaluate((expected) => {
+      window.volamo.onFrame = () => {
+        const t = window.__test;
+        if (t.captured.point) return;
+        const rows = t.readRgb(0, 0, 320, 26);
+        if (rows && rows.every((v, i) => v === expected[i])) t.captured.point = t.readRgb(0, 0, 320, 240);
+      };
+    }, scoreRows);
+    await startWithKey(page);
+    await page.waitForFunction(() => window.__test.captured.point, { timeout: LIMIT, polling: 100 });
+    assertGolden(await page.evaluate(() => window.__test.captured.point), 'after_point');
+    await closePage(session);
+  });
+
+  test('the picture is scaled by the largest whole number that fits, centred', async () => {
+    const session = await open();
+    const { page } = session;
+    // Device pixels per game pixel, by ratio; the window in CSS pixels.
+    const cases = [
+      { width: 320, height: 240, factor: { 1: 1, 3: 3 } },
+      { width: 1000, height: 700, factor: { 1: 2, 3: 8 } },
+      { width: 1300, height: 740, factor: { 1: 3, 3: 9 } },
+      { width: 400, height: 1000, factor: { 1: 1, 3: 3 } },
+      { width: 300, height: 200, factor: { 1: 1, 3: 2 } },  // too small at 1: never below one
+    ];
+    for (const c of cases) {
+      await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: ratio });
+      const box = await waitBox(page, WIDTH * c.factor[ratio]);
+      const what = `${c.width}x${c.height}`;
+      assertBox(box, { factor: c.factor[ratio], ratio, width: c.width, height: c.height }, what);
+    }
+    const style = await page.$eval('#canvas', (e) => getComputedStyle(e).imageRendering);
+    assert.equal(style, 'pixelated');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(0, 0, 0)');
+    await closePage(session);
+  });
+
+  test('the fullscreen button fills the screen with the picture, still whole and sharp', async () => {
+    const session = await open({ viewport: { width: 700, height: 500 } });
+    const { page } = session;
+    await startWithKey(page);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: LIMIT });
+    const fit = await page.waitForFunction(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      const factor = Math.floor(Math.min(innerWidth * devicePixelRatio / 320, innerHeight * devicePixelRatio / 240));
+      const near = (a, b) => Math.abs(a - b) <= 1 / 32;
+      return near(r.width * devicePixelRatio, 320 * factor) && near(r.height * devicePixelRatio, 240 * factor) ? factor : false;
+    }, { timeout: LIMIT }).then((h) => h.jsonValue());
+    assert.ok(fit >= 1);
+    assert.equal(await page.evaluate(() => window.volamo.state), 'playing', 'the game goes on');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: LIMIT });
+    // The desktop's keys for it: F11, and Return with Alt, which does not end the game.
+    for (const keys of [['F11'], ['Alt', 'Enter']]) {
+      for (const want of [true, false]) {
+        for (const key of keys) await page.keyboard.down(key);
+        for (const key of [...keys].reverse()) await page.keyboard.up(key);
+        await page.waitForFunction((w) => (document.fullscreenElement !== null) === w, { timeout: LIMIT }, want);
+        await waitFrames(page, 5);
+        assert.equal(await page.evaluate(() => window.volamo.state), 'playing', keys.join('+') + ': the game goes on');
+      }
+    }
+    await closePage(session);
+  });
+
+  // --- Keys --------------------------------------------------------------------------
+
+  test('held keys move each bat, and letting go stops it', async () => {
+    const session = await open();
+    const { page } = session;
+    await startWithKey(page);
+    assert.deepEqual(await bats(page), { left: BAT_START_Y, right: BAT_START_Y });
+    const cases = [
+      { key: 'KeyS', x: LEFT_BAT_X, other: RIGHT_BAT_X, where: '(y) => y >= 140' },
+      { key: 'KeyW', x: LEFT_BAT_X, other: RIGHT_BAT_X, where: '(y) => y <= 100' },
+      { key: 'ArrowDown', x: RIGHT_BAT_X, other: LEFT_BAT_X, where: '(y) => y >= 140' },
+      { key: 'ArrowUp', x: RIGHT_BAT_X, other: LEFT_BAT_X, where: '(y) => y <= 100' },
+    ];
+    for (const c of cases) {
+      const other = await batTop(page, c.other);
+      await page.keyboard.down(c.key);
       await waitBat(page, c.x, c.where);
-      await setPad(page, c.pad, c.release);
+      await page.keyboard.up(c.key);
       await waitFrames(page, 5);
       const stopped = await waitBat(page, c.x, '(y) => true');
       await waitFrames(page, 30);
-      assert.equal(await waitBat(page, c.x, '(y) => true'), stopped, c.what + ' released: the bat stands');
+      assert.equal(await waitBat(page, c.x, '(y) => true'), stopped, c.key + ' released: the bat stands');
+      assert.equal(await waitBat(page, c.other, '(y) => true'), other, c.key + ' moves one bat only');
     }
-    await setPad(page, pads - 1, { buttons: { 16: true } });
-    await waitFrames(page, 30);
-    await setPad(page, pads - 1, { buttons: { 16: false } });
-    await waitFrames(page, 10);
-    assert.equal(await page.evaluate(() => window.volamo.state), 'playing', 'Guide does not end the game');
-    await setPad(page, pads - 1, { buttons: { 9: true } });
-    await waitState(page, 'over');
-    // Start still held: no new game begins by itself.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    assert.equal(await page.evaluate(() => window.volamo.state), 'over');
     await closePage(session);
   });
-}
 
-test('a browser without the Gamepad API plays with keys', async () => {
-  const session = await openPage({
-    setup: () => {
-      delete Navigator.prototype.getGamepads;
-      delete Navigator.prototype.webkitGetGamepads;
-    },
+  test('arrow keys, space and page keys never scroll the page', async () => {
+    const session = await open({ viewport: { width: 400, height: 300 } });
+    const { page } = session;
+    await page.evaluate(() => {
+      document.body.style.height = '5000px';  // a page that could scroll
+      window.__test.prevented = [];
+      window.addEventListener('keydown', (e) => window.__test.prevented.push([e.key, e.defaultPrevented]));
+    });
+    for (const when of ['before', 'during']) {
+      if (when === 'during') await startWithKey(page);
+      await page.evaluate(() => { window.__test.prevented = []; });
+      for (const key of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space', 'PageDown', 'End']) {
+        await page.keyboard.press(key);
+      }
+      const seen = await page.evaluate(() => window.__test.prevented);
+      assert.equal(seen.length, 7, when);
+      for (const [key, prevented] of seen) assert.ok(prevented, `${key} ${when} play is not passed to the page`);
+      assert.equal(await page.evaluate(() => window.scrollY), 0, when);
+    }
+    await closePage(session);
   });
-  const { page } = session;
-  assert.equal(await page.evaluate(() => 'getGamepads' in navigator), false);
-  await startWithKey(page);
-  await page.keyboard.down('KeyS');
-  await waitBat(page, LEFT_BAT_X, '(y) => y >= 130');
-  await page.keyboard.up('KeyS');
-  await page.keyboard.down('ArrowUp');
-  await waitBat(page, RIGHT_BAT_X, '(y) => y <= 90');
-  await page.keyboard.up('ArrowUp');
-  await closePage(session);
-});
 
-// --- Touch ---------------------------------------------------------------------------
+  for (const key of ['Escape', 'Enter']) {
+    test(`${key} ends the game, the page says so and a new game can start`, async () => {
+      const session = await open();
+      const { page } = session;
+      await startWithKey(page);
+      await page.keyboard.press(key);
+      await waitState(page, 'over');
+      assert.match(await page.$eval('#text', (e) => e.textContent), /game over/i);
+      assert.equal(await page.$eval('#again', (e) => e.hidden), false, 'play again is offered');
+      assert.ok(await page.evaluate(() => window.__test.readRgb(0, 0, 320, 240)?.some((v) => v !== 0)),
+        'the last picture stays under the message');
+      await page.click('#again');
+      await waitState(page, 'playing');
+      await waitFrames(page, 5);
+      assert.equal(await page.evaluate(() => window.volamo.games), 2);
+      assert.deepEqual(await bats(page), { left: BAT_START_Y, right: BAT_START_Y }, 'a new game from the start');
+      await closePage(session);
+    });
+  }
 
-test('a finger in each half of the picture moves that side\'s bat; lifting it stops the bat', async () => {
-  const session = await openPage({ viewport: { width: 960, height: 720, hasTouch: true, isMobile: true } });
-  const { page } = session;
-  const client = await page.createCDPSession();
-  const box = await page.$eval('#canvas', (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
-  const at = (fx, fy, id) => ({ x: box.x + box.w * fx, y: box.y + box.h * fy, id });
-  const touch = (type, points) => client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
-  // A tap starts the game.
-  await touch('touchStart', [at(0.5, 0.5, 9)]);
-  await touch('touchEnd', []);
-  await waitState(page, 'playing');
-  await waitFrames(page, 2);
-  // Left finger low, right finger high, both held at once.
-  await touch('touchStart', [at(0.2, 0.8, 1)]);
-  await touch('touchStart', [at(0.2, 0.8, 1), at(0.8, 0.2, 2)]);
-  await waitBat(page, LEFT_BAT_X, '(y) => y >= 140');
-  await waitBat(page, RIGHT_BAT_X, '(y) => y <= 80');
-  // The left finger slides to the upper half: the left bat turns round.
-  const low = await batTop(page, LEFT_BAT_X);
-  await touch('touchMove', [at(0.2, 0.3, 1), at(0.8, 0.2, 2)]);
-  await waitBat(page, LEFT_BAT_X, `(y) => y <= ${low} - 20`);
-  await touch('touchEnd', []);
-  await waitFrames(page, 5);
-  const stopped = await bats(page);
-  await waitFrames(page, 30);
-  assert.deepEqual(await bats(page), stopped, 'lifted fingers: both bats stand');
-  // The page's buttons still take taps.
-  const button = await page.$eval('#fullscreen', (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
-  await page.touchscreen.tap(button.x, button.y);
-  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: LIMIT });
-  await closePage(session);
+  test('the game plays inside an iframe once clicked', async () => {
+    const session = await open({ path: '/embed.html' });
+    const { page } = session;
+    const frame = await (await page.$('iframe')).contentFrame();
+    await frame.waitForFunction(() => window.volamo && window.volamo.state === 'idle', { timeout: LIMIT });
+    await frame.evaluate(pageHelpers, { width: batImage.width, height: batImage.height, rgb: [...batImage.rgb] });
+    await page.click('iframe');
+    await frame.waitForFunction(() => window.volamo.state === 'playing', { timeout: LIMIT });
+    await page.keyboard.down('KeyS');
+    await frame.waitForFunction(() => (window.__test.batTop(40) ?? 0) >= 130, { timeout: LIMIT, polling: 'raf' });
+    await page.keyboard.up('KeyS');
+    await closePage(session);
+  });
+
+  // --- Pads ------------------------------------------------------------------------------
+
+  // A stand-in for navigator.getGamepads: `count` standard-layout pads whose
+  // buttons and axes the test sets through window.__pads.set(index, changes).
+  function stubGamepads(count) {
+    const pads = [];
+    let clock = 1;
+    for (let index = 0; index < count; ++index) {
+      pads.push({
+        id: 'Test pad ' + index + ' (STANDARD GAMEPAD)', index, connected: true, mapping: 'standard',
+        timestamp: clock, axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+      });
+    }
+    Object.defineProperty(Navigator.prototype, 'getGamepads', {
+      configurable: true, value: () => [...pads, null, null, null, null].slice(0, 4),
+    });
+    window.__pads = {
+      set(index, { buttons = {}, axes = {} }) {
+        const pad = pads[index];
+        for (const [n, down] of Object.entries(buttons)) {
+          pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
+        }
+        for (const [n, value] of Object.entries(axes)) pad.axes[n] = value;
+        pad.timestamp = ++clock;  // the browser stamps each change
+      },
+    };
+  }
+
+  const setPad = (page, index, changes) => page.evaluate((i, c) => window.__pads.set(i, c), index, changes);
+
+  // Standard layout: 0 A, 9 Start, 12 D-pad up, 13 D-pad down, 16 Guide;
+  // axis 1 the left stick's vertical, 3 the right stick's.
+  const padCases = [
+    { pads: 2, what: 'pad 1 D-pad down: left bat', pad: 0, press: { buttons: { 13: true } }, release: { buttons: { 13: false } },
+      x: LEFT_BAT_X, where: '(y) => y >= 140' },
+    { pads: 2, what: 'pad 2 D-pad up: right bat', pad: 1, press: { buttons: { 12: true } }, release: { buttons: { 12: false } },
+      x: RIGHT_BAT_X, where: '(y) => y <= 80' },
+    { pads: 2, what: 'pad 2 left stick down: right bat', pad: 1, press: { axes: { 1: 1 } }, release: { axes: { 1: 0 } },
+      x: RIGHT_BAT_X, where: '(y) => y >= 140' },
+    { pads: 1, what: 'one pad, left stick up: left bat', pad: 0, press: { axes: { 1: -1 } }, release: { axes: { 1: 0 } },
+      x: LEFT_BAT_X, where: '(y) => y <= 80' },
+    { pads: 1, what: 'one pad, A: right bat down', pad: 0, press: { buttons: { 0: true } }, release: { buttons: { 0: false } },
+      x: RIGHT_BAT_X, where: '(y) => y >= 140' },
+  ];
+
+  for (const pads of [1, 2]) {
+    test(`${pads} scripted gamepad(s) start the game, move the bats, Guide does nothing, Start ends`, { skip: NO_PAD_STUB }, async () => {
+      const session = await open({ setup: stubGamepads, setupArg: pads });
+      const { page } = session;
+      // A pad button starts the game (the page watches for it before SDL runs).
+      await page.waitForFunction(() => window.volamo.state === 'idle', { timeout: LIMIT });
+      await setPad(page, 0, { buttons: { 1: true } });
+      await waitState(page, 'playing');
+      await setPad(page, 0, { buttons: { 1: false } });
+      await waitFrames(page, 2);
+      for (const c of padCases.filter((p) => p.pads === pads)) {
+        await setPad(page, c.pad, c.press);
+        await waitBat(page, c.x, c.where);
+        await setPad(page, c.pad, c.release);
+        await waitFrames(page, 5);
+        const stopped = await waitBat(page, c.x, '(y) => true');
+        await waitFrames(page, 30);
+        assert.equal(await waitBat(page, c.x, '(y) => true'), stopped, c.what + ' released: the bat stands');
+      }
+      await setPad(page, pads - 1, { buttons: { 16: true } });
+      await waitFrames(page, 30);
+      await setPad(page, pads - 1, { buttons: { 16: false } });
+      await waitFrames(page, 10);
+      assert.equal(await page.evaluate(() => window.volamo.state), 'playing', 'Guide does not end the game');
+      await setPad(page, pads - 1, { buttons: { 9: true } });
+      await waitState(page, 'over');
+      // Start still held: no new game begins by itself.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.equal(await page.evaluate(() => window.volamo.state), 'over');
+      await closePage(session);
+    });
+  }
+
+  test('a browser without the Gamepad API plays with keys', async () => {
+    const session = await open({
+      setup: () => {
+        delete Navigator.prototype.getGamepads;
+        delete Navigator.prototype.webkitGetGamepads;
+      },
+    });
+    const { page } = session;
+    assert.equal(await page.evaluate(() => 'getGamepads' in navigator), false);
+    await startWithKey(page);
+    await page.keyboard.down('KeyS');
+    await waitBat(page, LEFT_BAT_X, '(y) => y >= 130');
+    await page.keyboard.up('KeyS');
+    await page.keyboard.down('ArrowUp');
+    await waitBat(page, RIGHT_BAT_X, '(y) => y <= 90');
+    await page.keyboard.up('ArrowUp');
+    await closePage(session);
+  });
+
+  // --- Touch ---------------------------------------------------------------------------
+
+  test('a finger in each half of the picture moves that side\'s bat; lifting it stops the bat', { skip: NO_CDP }, async () => {
+    const session = await open({ viewport: { width: 960, height: 720, hasTouch: true, isMobile: true } });
+    const { page } = session;
+    const client = await page.createCDPSession();
+    const box = await page.$eval('#canvas', (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+    const at = (fx, fy, id) => ({ x: box.x + box.w * fx, y: box.y + box.h * fy, id });
+    const touch = (type, points) => client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    // A tap starts the game.
+    await touch('touchStart', [at(0.5, 0.5, 9)]);
+    await touch('touchEnd', []);
+    await waitState(page, 'playing');
+    await waitFrames(page, 2);
+    // Left finger low, right finger high, both held at once.
+    await touch('touchStart', [at(0.2, 0.8, 1)]);
+    await touch('touchStart', [at(0.2, 0.8, 1), at(0.8, 0.2, 2)]);
+    await waitBat(page, LEFT_BAT_X, '(y) => y >= 140');
+    await waitBat(page, RIGHT_BAT_X, '(y) => y <= 80');
+    // The left finger slides to the upper half: the left bat turns round.
+    const low = await batTop(page, LEFT_BAT_X);
+    await touch('touchMove', [at(0.2, 0.3, 1), at(0.8, 0.2, 2)]);
+    await waitBat(page, LEFT_BAT_X, `(y) => y <= ${low} - 20`);
+    await touch('touchEnd', []);
+    await waitFrames(page, 5);
+    const stopped = await bats(page);
+    await waitFrames(page, 30);
+    assert.deepEqual(await bats(page), stopped, 'lifted fingers: both bats stand');
+    // The page's buttons still take taps.
+    const button = await page.$eval('#fullscreen', (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+    await page.touchscreen.tap(button.x, button.y);
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: LIMIT });
+    await closePage(session);
+  });
 });
 
 // --- Size ------------------------------------------------------------------------------
