@@ -45,8 +45,9 @@
 
   // The largest whole number of device pixels per game pixel that fits, and
   // a place on whole device pixels: centred, or at the top in portrait.
+  let laidOutRatio = 0;
   function layout() {
-    const ratio = window.devicePixelRatio || 1;
+    const ratio = laidOutRatio = window.devicePixelRatio || 1;
     const across = Math.round(window.innerWidth * ratio), down = Math.round(window.innerHeight * ratio);
     const factor = Math.max(1, Math.floor(Math.min(across / WIDTH, down / HEIGHT)));
     const w = WIDTH * factor, h = HEIGHT * factor;  // device pixels
@@ -442,6 +443,8 @@
       }
     }
     if (steering) steer();
+    // Not every browser tells a change of ratio through the media query.
+    if ((window.devicePixelRatio || 1) !== laidOutRatio) layout();
     nextFrame(watch);
   }
   nextFrame(watch);
@@ -544,6 +547,14 @@
     releaseFingers();
     window.focus();
     canvas.focus();
+    // The instance is made once the key, tap or click that asked for it has
+    // been dispatched whole: a runtime made within it would add its own
+    // listeners in time to take the same event (Return would end the game
+    // it has just started).
+    setTimeout(instantiate, 0);
+  }
+
+  function instantiate() {
     canvas.classList.remove('dim');
     const players = volamo.players;
     trackListeners();

@@ -116,7 +116,7 @@ function pageHelpers(bat) {
 
 // A fresh page of the game; `setup` runs in the page before its own scripts.
 // `ratio` is the device pixel ratio, unless the viewport gives one.
-async function openPage({ path = '/', setup, setupArg, ratio = 1, viewport = { width: 960, height: 720 } } = {}) {
+async function openPage({ path = '/', setup, setupArg, beforeGoto, ratio = 1, viewport = { width: 960, height: 720 } } = {}) {
   viewport = { deviceScaleFactor: ratio, ...viewport };
   const page = await browser.newPage();
   const errors = [];
@@ -127,6 +127,7 @@ async function openPage({ path = '/', setup, setupArg, ratio = 1, viewport = { w
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(pageHelpers, { width: batImage.width, height: batImage.height, rgb: [...batImage.rgb] });
   if (setup) await page.evaluateOnNewDocument(setup, setupArg);
+  if (beforeGoto) await beforeGoto(page);
   await page.goto(origin + path, { waitUntil: 'load' });
   return { page, errors };
 }
@@ -240,6 +241,35 @@ function assertGolden(actual, name) {
   const count = differences(actual, expected);
   if (count) assert.fail(`${count} pixels differ from ${name}.bmp; see ${keep(name, actual)}`);
 }
+
+// A stand-in for navigator.getGamepads: `count` standard-layout pads whose
+// buttons and axes the test sets through window.__pads.set(index, changes).
+function stubGamepads(count) {
+  const pads = [];
+  let clock = 1;
+  for (let index = 0; index < count; ++index) {
+    pads.push({
+      id: 'Test pad ' + index + ' (STANDARD GAMEPAD)', index, connected: true, mapping: 'standard',
+      timestamp: clock, axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    });
+  }
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    configurable: true, value: () => [...pads, null, null, null, null].slice(0, 4),
+  });
+  window.__pads = {
+    set(index, { buttons = {}, axes = {} }) {
+      const pad = pads[index];
+      for (const [n, down] of Object.entries(buttons)) {
+        pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      }
+      for (const [n, value] of Object.entries(axes)) pad.axes[n] = value;
+      pad.timestamp = ++clock;  // the browser stamps each change
+    },
+  };
+}
+
+const setPad = (page, index, changes) => page.evaluate((i, c) => window.__pads.set(i, c), index, changes);
 
 // Every check of the page as it first was, at ratio 1 and at ratio 3 (a
 // phone's), where SDL once drew a third of the picture into a 960x720 canvas.
@@ -427,34 +457,6 @@ for (const ratio of [1, 3]) describe(`at device pixel ratio ${ratio}`, () => {
 
   // --- Pads ------------------------------------------------------------------------------
 
-  // A stand-in for navigator.getGamepads: `count` standard-layout pads whose
-  // buttons and axes the test sets through window.__pads.set(index, changes).
-  function stubGamepads(count) {
-    const pads = [];
-    let clock = 1;
-    for (let index = 0; index < count; ++index) {
-      pads.push({
-        id: 'Test pad ' + index + ' (STANDARD GAMEPAD)', index, connected: true, mapping: 'standard',
-        timestamp: clock, axes: [0, 0, 0, 0],
-        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-      });
-    }
-    Object.defineProperty(Navigator.prototype, 'getGamepads', {
-      configurable: true, value: () => [...pads, null, null, null, null].slice(0, 4),
-    });
-    window.__pads = {
-      set(index, { buttons = {}, axes = {} }) {
-        const pad = pads[index];
-        for (const [n, down] of Object.entries(buttons)) {
-          pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
-        }
-        for (const [n, value] of Object.entries(axes)) pad.axes[n] = value;
-        pad.timestamp = ++clock;  // the browser stamps each change
-      },
-    };
-  }
-
-  const setPad = (page, index, changes) => page.evaluate((i, c) => window.__pads.set(i, c), index, changes);
 
   // Standard layout: 0 A, 9 Start, 12 D-pad up, 13 D-pad down, 16 Guide;
   // axis 1 the left stick's vertical, 3 the right stick's.
@@ -557,6 +559,572 @@ for (const ratio of [1, 3]) describe(`at device pixel ratio ${ratio}`, () => {
     await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: LIMIT });
     await closePage(session);
   });
+});
+
+// --- Every pixel ratio ------------------------------------------------------------
+
+// A PNG as the browser's screenshots are: 8 bits, RGB or RGBA, not
+// interlaced. Answers its size, channels and rows of pixels, top first.
+function readPng(data) {
+  const buffer = Buffer.from(data);
+  let at = 8, width = 0, height = 0, channels = 0;
+  const chunks = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at), kind = buffer.toString('latin1', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'an 8-bit PNG');
+      assert.equal(body[12], 0, 'not interlaced');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels, 'RGB or RGBA');
+    } else if (kind === 'IDAT') {
+      chunks.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(chunks)), stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], from = y * (stride + 1) + 1, row = y * stride;
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? pixels[row + i - channels] : 0;
+      const b = y > 0 ? pixels[row - stride + i] : 0;
+      const c = y > 0 && i >= channels ? pixels[row - stride + i - channels] : 0;
+      let v = raw[from + i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[row + i] = v & 255;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+// Records, from the page, the first frame drawn, the frame that scored the
+// first point (its score row as the golden's) and any frame whose canvas was
+// not 320x240.
+async function captureGoldenFrames(page) {
+  const scoreRows = [...golden('after_point').rgb.slice(0, WIDTH * 26 * 3)];
+  await page.evaluate((expected) => {
+    const t = window.__test;
+    t.captured.sizes = [];
+    window.volamo.onFrame = (context) => {
+      const c = context.canvas;
+      if (c.width !== 320 || c.height !== 240) t.captured.sizes.push(c.width + 'x' + c.height);
+      if (!t.captured.first) {
+        const rgb = t.readRgb(0, 0, 320, 240);
+        if (rgb && rgb.some((v) => v !== 0)) t.captured.first = rgb;
+      }
+      if (!t.captured.point) {
+        const rows = t.readRgb(0, 0, 320, 26);
+        if (rows && rows.every((v, i) => v === expected[i])) t.captured.point = t.readRgb(0, 0, 320, 240);
+      }
+    };
+  }, scoreRows);
+}
+
+// Every device pixel of the picture on screen shows the canvas pixel it
+// stands for: each game pixel a square of whole device pixels, none blended.
+// Answers false, checking nothing, where the browser's own layout cannot
+// put the box on whole device pixels: an emulated ratio lays CSS pixels out
+// in 64ths, so at 2.625 a 1920-pixel picture is 1919.98 pixels wide there.
+// (A phone's real ratio lays out in device pixels.)
+async function assertSharpOnScreen(page, what) {
+  // The picture alone, undimmed, with nothing over it.
+  await page.evaluate(() => {
+    document.getElementById('canvas').classList.remove('dim');
+    for (const id of ['message', 'zones', 'fullscreen', 'end']) document.getElementById(id).hidden = true;
+    return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  });
+  const { box, ratio, picture } = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { box: { x: r.x, y: r.y, width: r.width }, ratio: devicePixelRatio, picture: window.__test.readRgb(0, 0, 320, 240) };
+  });
+  const whole = (v) => Math.abs(v * ratio - Math.round(v * ratio)) < 1e-6;
+  if (![box.x, box.y, box.width].every(whole)) return false;
+  const shot = readPng(await page.screenshot({ type: 'png' }));
+  const factor = Math.round(box.width * ratio / WIDTH);
+  const left = Math.round(box.x * ratio), top = Math.round(box.y * ratio);
+  let wrong = 0, first = null;
+  for (let dy = 0; dy < HEIGHT * factor; ++dy) {
+    for (let dx = 0; dx < WIDTH * factor; ++dx) {
+      const s = ((top + dy) * shot.width + left + dx) * shot.channels;
+      const p = (Math.floor(dy / factor) * WIDTH + Math.floor(dx / factor)) * 3;
+      if (shot.pixels[s] !== picture[p] || shot.pixels[s + 1] !== picture[p + 1] || shot.pixels[s + 2] !== picture[p + 2]) {
+        if (!wrong++) first = `device pixel ${dx},${dy}`;
+      }
+    }
+  }
+  assert.equal(wrong, 0, `${what}: ${wrong} device pixels of the picture are not their game pixel (first: ${first})`);
+  return true;
+}
+
+// Ratios 1 and 3 have the goldens in the suites above; these are the rest
+// of the phones' and laptops' (and browser zooms').
+describe('the picture at every device pixel ratio', () => {
+  for (const ratio of [1.25, 1.5, 2, 2.625]) {
+    test(`at ${ratio}: the canvas stays 320x240, the golden frames, every game pixel whole on screen`, async (t) => {
+      const session = await openPage({ ratio, viewport: { width: 800, height: 600 } });
+      const { page } = session;
+      await captureGoldenFrames(page);
+      await startWithKey(page);
+      await page.waitForFunction(() => window.__test.captured.first && window.__test.captured.point,
+        { timeout: LIMIT, polling: 100 });
+      const captured = await page.evaluate(() => window.__test.captured);
+      assert.deepEqual(captured.sizes, [], 'every frame drawn into a 320x240 canvas');
+      assertGolden(captured.first, 'first_pass');
+      assertGolden(captured.point, 'after_point');
+      const factor = Math.floor(Math.min(800 * ratio / WIDTH, 600 * ratio / HEIGHT));
+      assertBox(await waitBox(page, WIDTH * factor), { factor, ratio, width: 800, height: 600 }, `${ratio}`);
+      await page.keyboard.press('Escape');
+      await waitState(page, 'over');
+      if (!await assertSharpOnScreen(page, `ratio ${ratio}`)) {
+        t.diagnostic(`the emulated ratio ${ratio} lays the box out off whole device pixels: not compared on screen`);
+      }
+      await closePage(session);
+    });
+  }
+
+  test('a change of ratio mid-game (a zoom, another screen) scales the picture again; the game goes on', async () => {
+    const session = await openPage({ ratio: 1, viewport: { width: 800, height: 600 } });
+    const { page } = session;
+    await captureGoldenFrames(page);
+    await startWithKey(page);
+    // The window keeps its size in CSS pixels: only the ratio changes.
+    for (const { ratio, factor } of [{ ratio: 2, factor: 5 }, { ratio: 1.25, factor: 3 }, { ratio: 1, factor: 2 }]) {
+      await page.setViewport({ width: 800, height: 600, deviceScaleFactor: ratio });
+      assertBox(await waitBox(page, WIDTH * factor), { factor, ratio, width: 800, height: 600 }, `to ${ratio}`);
+      await waitFrames(page, 5);
+      assert.equal(await page.evaluate(() => window.volamo.state), 'playing', `to ${ratio}: the game goes on`);
+    }
+    await page.waitForFunction(() => window.__test.captured.point, { timeout: LIMIT, polling: 100 });
+    const captured = await page.evaluate(() => window.__test.captured);
+    assert.deepEqual(captured.sizes, [], 'every frame drawn into a 320x240 canvas');
+    assertGolden(captured.point, 'after_point');
+    await closePage(session);
+  });
+});
+
+// --- Ready before the first key ------------------------------------------------------
+
+const siteSize = (name) => readFileSync(join(site, name)).length;
+
+describe('the game\'s files are fetched and compiled while the prompt shows', () => {
+  test('once ready, the prompt shows the court dimmed and its words; nothing runs until a key', async () => {
+    const session = await openPage();
+    const { page } = session;
+    await waitState(page, 'idle');
+    await page.evaluate(() => window.volamo.ready);
+    const seen = await page.evaluate(() => ({
+      games: window.volamo.games, frames: window.volamo.frames,
+      loaded: window.volamo.loaded, total: window.volamo.total,
+      dim: document.getElementById('canvas').classList.contains('dim'),
+      court: window.__test.readRgb(0, 0, 320, 240),
+      title: document.getElementById('title').textContent,
+      controls: document.getElementById('controls').textContent,
+      text: document.getElementById('text').textContent,
+      choice: [...document.querySelectorAll('#choice button')].map((b) => [b.textContent, b.getAttribute('aria-pressed')]),
+      loading: document.getElementById('loading').hidden,
+    }));
+    assert.equal(seen.games, 0, 'no game yet');
+    assert.equal(seen.frames, 0, 'no frame drawn by a game');
+    const total = siteSize('volamo.wasm') + siteSize('volamo.data');
+    assert.deepEqual([seen.loaded, seen.total], [total, total], 'every byte counted, of the files\' own sizes');
+    assert.ok(seen.dim, 'the court dimmed');
+    assert.equal(differences(seen.court, readBmp(join(top, 'assets', 'board.bmp'))), 0, 'the court is the board');
+    assert.equal(seen.title, 'Volamo');
+    assert.match(seen.controls, /W and S/);
+    assert.match(seen.controls, /\u2191 and \u2193/);
+    assert.equal(seen.text, 'press a key or a pad button to start');
+    assert.deepEqual(seen.choice, [['1 player', 'false'], ['2 players', 'true']]);
+    assert.ok(seen.loading, 'the progress bar is gone');
+    await startWithKey(page);
+    assert.equal(await page.evaluate(() => window.volamo.games), 1);
+    await closePage(session);
+  });
+
+  test('a byte count while the files come, a key pressed meanwhile starts the game once they are here; compiled once',
+    { skip: NO_CDP }, async () => {
+      let wasmRequests = 0, dataRequests = 0, letGo;
+      const wasmHeld = new Promise((resolve) => { letGo = resolve; });
+      const session = await openPage({
+        beforeGoto: async (page) => {
+          await page.setRequestInterception(true);
+          page.on('request', (request) => {
+            if (request.url().endsWith('/volamo.wasm')) {
+              ++wasmRequests;
+              wasmHeld.then(() => request.continue());
+            } else {
+              if (request.url().endsWith('/volamo.data')) ++dataRequests;
+              request.continue();
+            }
+          });
+        },
+      });
+      const { page } = session;
+      const data = siteSize('volamo.data'), total = data + siteSize('volamo.wasm');
+      // volamo.data is here, volamo.wasm is held back by the test.
+      await page.waitForFunction((d, t) => window.volamo.loaded >= d && window.volamo.total === t,
+        { timeout: LIMIT }, data, total);
+      const bar = await page.evaluate(() => ({
+        state: window.volamo.state, loaded: window.volamo.loaded,
+        value: document.getElementById('progress').value, max: document.getElementById('progress').max,
+        shown: !document.getElementById('loading').hidden, words: document.getElementById('bytes').textContent,
+      }));
+      assert.equal(bar.state, 'loading');
+      assert.ok(bar.loaded < total, 'not all of it yet');
+      assert.deepEqual([bar.value, bar.max], [bar.loaded, total], 'the bar in bytes');
+      assert.ok(bar.shown, 'the bar shows');
+      assert.match(bar.words, new RegExp(`of ${Math.round(total / 1024).toLocaleString('en')} KiB`));
+      await page.keyboard.press('KeyX');
+      assert.equal(await page.evaluate(() => window.volamo.state), 'loading', 'no game before its files');
+      assert.match(await page.$eval('#text', (e) => e.textContent), /as soon as/);
+      letGo();
+      await waitState(page, 'playing');
+      await waitFrames(page, 2);
+      await page.keyboard.press('Escape');
+      await waitState(page, 'over');
+      await startWithKey(page);
+      assert.equal(await page.evaluate(() => window.volamo.games), 2);
+      assert.deepEqual([wasmRequests, dataRequests], [1, 1], 'each file fetched once for both games');
+      await closePage(session);
+    });
+});
+
+// --- Keys on the prompt -------------------------------------------------------------
+
+test('Escape on the start prompt and on the game-over screen starts nothing; another key starts', async () => {
+  const session = await openPage();
+  const { page } = session;
+  await waitState(page, 'idle');
+  // The state when a key comes up: a key that starts a game has done so by then.
+  await page.evaluate(() => {
+    window.__test.upStates = [];
+    window.addEventListener('keyup', (e) => window.__test.upStates.push([e.key, window.volamo.state]));
+  });
+  const pressed = async (key) => {
+    const count = await page.evaluate(() => window.__test.upStates.length);
+    await page.keyboard.press(key);
+    const handle = await page.waitForFunction((n) => window.__test.upStates[n], { timeout: LIMIT }, count);
+    return (await handle.jsonValue())[1];
+  };
+  assert.equal(await pressed('Escape'), 'idle', 'Escape on the prompt');
+  assert.equal(await page.evaluate(() => window.volamo.games), 0);
+  await startWithKey(page);
+  await page.keyboard.press('Escape');
+  await waitState(page, 'over');
+  assert.equal(await pressed('Escape'), 'over', 'Escape on the game-over screen');
+  assert.notEqual(await pressed('Enter'), 'over', 'Return plays again');
+  await waitState(page, 'playing');
+  assert.equal(await page.evaluate(() => window.volamo.games), 2);
+  await closePage(session);
+});
+
+// --- One player or two ----------------------------------------------------------------
+
+// In the page, before its scripts: each game's environment as the page gave
+// it, recorded when the game's runtime is up.
+function recordGameEnvironments() {
+  window.__envs = [];
+  let factory;
+  Object.defineProperty(window, 'createVolamo', {
+    configurable: true,
+    get: () => factory,
+    set: (made) => {
+      factory = (module) => {
+        const up = module.onRuntimeInitialized;
+        module.onRuntimeInitialized = () => {
+          window.__envs.push({ computer: module.ENV.VOLAMO_COMPUTER ?? null });
+          if (up) up();
+        };
+        return made(module);
+      };
+    },
+  });
+}
+
+// Whether this build's game has a computer player to ask for.
+const computerBuilt = () => readFileSync(join(site, 'volamo.wasm')).includes('VOLAMO_COMPUTER');
+
+async function tapOn(page, selector) {
+  const at = await page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+const phone = { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+
+describe('one player against the computer, or two', () => {
+  const ways = [
+    { how: 'key 1', pick: (page) => page.keyboard.press('Digit1') },
+    { how: 'a click on "1 player"', pick: (page) => page.click('#one') },
+    { how: 'a tap on "1 player"', viewport: phone, skip: NO_CDP, pick: (page) => tapOn(page, '#one') },
+  ];
+  for (const way of ways) {
+    test(`${way.how}: the computer plays the right bat, the person's keys the left`, { skip: way.skip }, async (t) => {
+      const session = await openPage({ setup: recordGameEnvironments, viewport: way.viewport });
+      const { page } = session;
+      await waitState(page, 'idle');
+      await way.pick(page);
+      await waitState(page, 'playing');
+      await waitFrames(page, 2);
+      assert.equal(await page.evaluate(() => window.volamo.players), 1);
+      assert.deepEqual(await page.evaluate(() => window.__envs), [{ computer: 'right' }]);
+      if (computerBuilt()) {
+        await waitBat(page, RIGHT_BAT_X, `(y) => y !== ${BAT_START_Y}`);
+        await page.keyboard.down('KeyS');
+        await waitBat(page, LEFT_BAT_X, '(y) => y >= 140');
+        await page.keyboard.up('KeyS');
+      } else {
+        t.diagnostic('this build has no computer player: only the choice and its environment are checked');
+      }
+      await closePage(session);
+    });
+  }
+
+  test('key 2: today\'s game of two; nobody moves the right bat but its player', async () => {
+    const session = await openPage({ setup: recordGameEnvironments });
+    const { page } = session;
+    await waitState(page, 'idle');
+    await page.keyboard.press('Digit1');
+    await waitState(page, 'playing');
+    await page.keyboard.press('Escape');
+    await waitState(page, 'over');
+    await page.keyboard.press('Digit2');
+    await waitState(page, 'playing');
+    assert.equal(await page.evaluate(() => window.volamo.players), 2);
+    assert.deepEqual(await page.evaluate(() => window.__envs), [{ computer: 'right' }, { computer: null }]);
+    await page.keyboard.down('KeyS');
+    await waitBat(page, LEFT_BAT_X, '(y) => y >= 160');
+    await page.keyboard.up('KeyS');
+    assert.equal(await batTop(page, RIGHT_BAT_X), BAT_START_Y, 'the right bat waits for its player');
+    await page.keyboard.down('ArrowDown');
+    await waitBat(page, RIGHT_BAT_X, '(y) => y >= 140');
+    await page.keyboard.up('ArrowDown');
+    await closePage(session);
+  });
+
+  test('the choice is kept for "play again", by key and by the button', async () => {
+    const session = await openPage({ setup: recordGameEnvironments });
+    const { page } = session;
+    await waitState(page, 'idle');
+    await page.keyboard.press('Digit1');
+    for (const again of [(p) => p.keyboard.press('KeyX'), (p) => p.click('#again')]) {
+      await waitState(page, 'playing');
+      await page.keyboard.press('Escape');
+      await waitState(page, 'over');
+      assert.equal(await page.$eval('#one', (e) => e.getAttribute('aria-pressed')), 'true', 'the prompt shows the choice');
+      await again(page);
+    }
+    await waitState(page, 'playing');
+    assert.deepEqual(await page.evaluate(() => window.__envs), [{ computer: 'right' }, { computer: 'right' }, { computer: 'right' }]);
+    await closePage(session);
+  });
+
+  test('a pad: the D-pad picks, A starts', { skip: NO_PAD_STUB }, async () => {
+    const session = await openPage({ setup: stubGamepads, setupArg: 1 });
+    const { page } = session;
+    await waitState(page, 'idle');
+    const press = async (button) => {
+      await setPad(page, 0, { buttons: { [button]: true } });
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await setPad(page, 0, { buttons: { [button]: false } });
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    };
+    for (const [button, players] of [[12, 1], [13, 2], [14, 1]]) {
+      await press(button);
+      assert.equal(await page.evaluate(() => window.volamo.players), players, `D-pad button ${button}`);
+      assert.equal(await page.evaluate(() => window.volamo.state), 'idle', 'the D-pad starts nothing');
+    }
+    await setPad(page, 0, { buttons: { 0: true } });
+    await waitState(page, 'playing');
+    await setPad(page, 0, { buttons: { 0: false } });
+    assert.equal(await page.evaluate(() => window.volamo.players), 1);
+    await closePage(session);
+  });
+});
+
+// --- Phones --------------------------------------------------------------------------
+
+// A finger held down at (x, y), through the DevTools protocol.
+const touchAt = (client, type, points) => client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+// The row of the court at a bat's centre as the picture shows it.
+const batCentre = (page, x) => waitBat(page, x, '(y) => true').then((y) => y + batImage.height / 2);
+
+describe('phones, held upright and across', { skip: NO_CDP }, () => {
+  const phones = [
+    { how: 'upright', width: 390, height: 844, factor: 3, top: true },
+    { how: 'across', width: 844, height: 390, factor: 4, top: false },
+  ];
+  for (const p of phones) {
+    test(`${p.how}: the picture fills its box; the prompt says tap; a finger on either side, on the picture or beside it, takes that bat to its row and holds it there; the end button ends the game`, async () => {
+      const session = await openPage({ viewport: { width: p.width, height: p.height, deviceScaleFactor: 3, hasTouch: true, isMobile: true } });
+      const { page } = session;
+      const client = await page.createCDPSession();
+      await waitState(page, 'idle');
+      const box = await waitBox(page, WIDTH * p.factor);
+      assertBox(box, { factor: p.factor, ratio: 3, width: p.width, height: p.height, top: p.top }, p.how);
+      const words = await page.evaluate(() => ({
+        text: document.getElementById('text').textContent,
+        controls: document.getElementById('controls').textContent,
+        zones: document.getElementById('zones').hidden,
+        sides: [...document.querySelectorAll('#zones > div')].filter((z) => !z.hidden).map((z) => z.textContent),
+        choice: [...document.querySelectorAll('#choice button')].map((b) => b.textContent),
+      }));
+      assert.equal(words.text, 'tap to start');
+      assert.match(words.controls, /finger/);
+      assert.equal(words.zones, false, 'before the first game, the zones show');
+      assert.deepEqual(words.sides.map((s) => /left/.test(s) ? 'left' : /right/.test(s) ? 'right' : s), ['left', 'right']);
+      assert.deepEqual(words.choice, ['1 player', '2 players']);
+      // A tap on the black starts the game.
+      await touchAt(client, 'touchStart', [{ x: 2, y: p.height - 2, id: 1 }]);
+      await touchAt(client, 'touchEnd', []);
+      await waitState(page, 'playing');
+      await waitFrames(page, 2);
+      assert.equal(await page.$eval('#zones', (e) => e.hidden), true, 'the zones go once the game starts');
+      for (const id of ['#end', '#fullscreen']) {
+        const size = await page.$eval(id, (e) => { const r = e.getBoundingClientRect(); return [r.width, r.height]; });
+        assert.ok(size[0] >= 44 && size[1] >= 44, `${id} is ${size.join('x')} CSS pixels`);
+      }
+      // Where a finger goes for a row: on the picture, its own row; beside
+      // it, the same height; upright, the space below stands for the court.
+      const below = box.y + box.height;
+      const spots = [
+        { side: 'left', where: 'on the picture', x: box.x + box.width * 0.25, row: 60 },
+        { side: 'right', where: 'on the picture', x: box.x + box.width * 0.75, row: 180 },
+        p.top
+          ? { side: 'left', where: 'below the picture', x: p.width * 0.1, row: 170, below: true }
+          : { side: 'left', where: 'on the black beside it', x: box.x / 2, row: 170 },
+        p.top
+          ? { side: 'right', where: 'below the picture', x: p.width * 0.9, row: 50, below: true }
+          : { side: 'right', where: 'on the black beside it', x: box.x + box.width + box.x / 2, row: 50 },
+      ];
+      for (const s of spots) {
+        const y = s.below ? below + (s.row + 0.5) / HEIGHT * (p.height - below) : box.y + (s.row + 0.5) / HEIGHT * box.height;
+        const batX = s.side === 'left' ? LEFT_BAT_X : RIGHT_BAT_X;
+        const what = `${s.side} finger ${s.where}, row ${s.row}`;
+        await touchAt(client, 'touchStart', [{ x: s.x, y, id: 2 }]);
+        await waitBat(page, batX, `(y) => Math.abs(y + ${batImage.height / 2} - ${s.row}) <= 3`);
+        await waitFrames(page, 30);
+        const held = await batCentre(page, batX);
+        assert.ok(Math.abs(held - s.row) <= 3, `${what}: held at ${held}`);
+        await touchAt(client, 'touchEnd', []);
+        await waitFrames(page, 5);
+        const lifted = await batCentre(page, batX);
+        await waitFrames(page, 30);
+        assert.equal(await batCentre(page, batX), lifted, `${what}: lifted, the bat stands`);
+      }
+      // Two fingers on one side: the latest decides.
+      await touchAt(client, 'touchStart', [{ x: box.x + box.width * 0.2, y: box.y + box.height * 0.2, id: 3 }]);
+      await touchAt(client, 'touchStart', [{ x: box.x + box.width * 0.2, y: box.y + box.height * 0.2, id: 3 },
+        { x: box.x + box.width * 0.3, y: box.y + box.height * 0.8, id: 4 }]);
+      await waitBat(page, LEFT_BAT_X, `(y) => Math.abs(y + ${batImage.height / 2} - 192) <= 3`);
+      await touchAt(client, 'touchEnd', []);
+      // The end button does what Start does.
+      await tapOn(page, '#end');
+      await waitState(page, 'over');
+      assert.equal(await page.$eval('#text', (e) => e.textContent), 'Game over. Tap to play again.');
+      await touchAt(client, 'touchStart', [{ x: 2, y: p.height - 2, id: 5 }]);
+      await touchAt(client, 'touchEnd', []);
+      await waitState(page, 'playing');
+      assert.equal(await page.evaluate(() => window.volamo.games), 2);
+      assert.equal(await page.$eval('#zones', (e) => e.hidden), true, 'the zones only before the first game');
+      await closePage(session);
+    });
+  }
+
+  test('one player: the whole screen is the player\'s, for the left bat', async () => {
+    const session = await openPage({ viewport: phone });
+    const { page } = session;
+    const client = await page.createCDPSession();
+    await waitState(page, 'idle');
+    await tapOn(page, '#one');
+    await waitState(page, 'playing');
+    await waitFrames(page, 2);
+    const box = await page.$eval('#canvas', (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+    await touchAt(client, 'touchStart', [{ x: phone.width - 10, y: box.y + 200.5 / HEIGHT * box.h, id: 1 }]);
+    await waitBat(page, LEFT_BAT_X, `(y) => Math.abs(y + ${batImage.height / 2} - 200) <= 3`);
+    await touchAt(client, 'touchEnd', []);
+    await closePage(session);
+  });
+});
+
+// --- Each game let go ---------------------------------------------------------------
+
+// In the page, before its scripts: the listeners on window and document
+// now, whoever added them.
+function countListeners() {
+  const live = new Set();
+  const key = (target, type, listener, options) =>
+    [target === window ? 'window' : 'document', type, typeof options === 'boolean' ? options : !!options?.capture];
+  const add = EventTarget.prototype.addEventListener, remove = EventTarget.prototype.removeEventListener;
+  const entries = new Map();
+  EventTarget.prototype.addEventListener = function (type, listener, options) {
+    if ((this === window || this === document) && listener) {
+      const k = key(this, type, listener, options).join(' ');
+      let set = entries.get(k);
+      if (!set) entries.set(k, set = new Set());
+      set.add(listener);
+    }
+    return add.call(this, type, listener, options);
+  };
+  EventTarget.prototype.removeEventListener = function (type, listener, options) {
+    if (this === window || this === document) entries.get(key(this, type, listener, options).join(' '))?.delete(listener);
+    return remove.call(this, type, listener, options);
+  };
+  window.__listeners = () => {
+    const out = {};
+    for (const [k, set] of entries) if (set.size) out[k] = set.size;
+    return out;
+  };
+  live.clear();
+}
+
+test('thirty games in one page (Space, then Escape) leave no listener behind and the JS heap as it was', async (t) => {
+  const session = await openPage({ setup: countListeners });
+  const { page } = session;
+  await waitState(page, 'idle');
+  const client = can().cdp ? await page.createCDPSession() : null;
+  const heap = async () => {
+    await client.send('HeapProfiler.collectGarbage');
+    return (await client.send('Runtime.getHeapUsage')).usedSize;
+  };
+  const listenersBefore = await page.evaluate(() => window.__listeners());
+  const heapBefore = client && await heap();
+  for (let game = 1; game <= 30; ++game) {
+    if (game === 30) {
+      await page.evaluate(() => {
+        const t = window.__test;
+        window.volamo.onFrame = () => {
+          const rgb = !t.captured.first && t.readRgb(0, 0, 320, 240);
+          if (rgb && rgb.some((v) => v !== 0)) t.captured.first = rgb;
+        };
+      });
+    }
+    await page.keyboard.press('Space');
+    await waitState(page, 'playing');
+    await waitFrames(page, 2);
+    await page.keyboard.press('Escape');
+    await waitState(page, 'over');
+  }
+  assert.equal(await page.evaluate(() => window.volamo.games), 30);
+  assert.deepEqual(await page.evaluate(() => window.__listeners()), listenersBefore, 'the listeners on window and document');
+  // The captured frame is an array of the test's own: gone before the heap is read.
+  const first = await page.evaluate(() => window.__test.captured.first);
+  await page.evaluate(() => { delete window.__test.captured.first; window.volamo.onFrame = null; });
+  assertGolden(first, 'first_pass');
+  if (client) {
+    const grown = await heap() - heapBefore;
+    assert.ok(grown <= 1024 * 1024, `the JS heap grew by ${(grown / 1048576).toFixed(2)} MiB`);
+  } else {
+    t.diagnostic('the JS heap is read through the DevTools protocol, which this browser does not speak');
+  }
+  await closePage(session);
 });
 
 // --- Size ------------------------------------------------------------------------------
