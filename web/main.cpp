@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include "Game.h"
+#include "PadComputer.h"
 
 namespace {
 
@@ -28,9 +29,11 @@ EMSCRIPTEN_KEEPALIVE int volamo_bat_centre(int side) {
 
 }  // extern "C"
 
-// Arguments have no effect, as on the desktop.
+// Arguments have no effect, as on the desktop; the page sets VOLAMO_COMPUTER
+// for one player.
 int main(int, char**) {
   game::Game volamo;
+  pad::computer::watch(&volamo.shown_places());  // VOLAMO_COMPUTER: who the computer plays
   running_game = &volamo;
   const int status = volamo.run();
   running_game = nullptr;

@@ -877,9 +877,13 @@ describe('one player against the computer, or two', () => {
       assert.deepEqual(await page.evaluate(() => window.__envs), [{ computer: 'right' }]);
       if (computerBuilt()) {
         await waitBat(page, RIGHT_BAT_X, `(y) => y !== ${BAT_START_Y}`);
+        // Either key set moves the one person's bat.
         await page.keyboard.down('KeyS');
         await waitBat(page, LEFT_BAT_X, '(y) => y >= 140');
         await page.keyboard.up('KeyS');
+        await page.keyboard.down('ArrowUp');
+        await waitBat(page, LEFT_BAT_X, '(y) => y <= 100');
+        await page.keyboard.up('ArrowUp');
       } else {
         t.diagnostic('this build has no computer player: only the choice and its environment are checked');
       }
