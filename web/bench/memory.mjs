@@ -6,8 +6,10 @@
 // ended with Escape after its first frames; then one game left to play for
 // MINUTES, its bats moved by held keys. After a garbage collection, at each
 // reading: the listeners on window and document, the page's JS heap, and
-// the browser's memory: the proportional set size (PSS) of chromium's
-// processes, summed, so that shared pages count once.
+// the browser's memory: the private memory (Private_Clean + Private_Dirty)
+// of chromium's processes, summed. Private, not proportional, memory: a
+// process's share of pages it shares with another chromium on the machine
+// (the test suite's, say) changes as those start and end.
 // Goals: after GAMES games within 32 MiB of the figure after 10; over the
 // long game no growth beyond 8 MiB from its first minute.
 // A benchmark, not a test: its figures depend on the machine and its load.
@@ -23,8 +25,8 @@ const build = resolve(where);
 const MIB = 1024 * 1024;
 const LIMIT = 120000;
 
-// The PSS, in bytes, of `root` and every process below it.
-function treePss(root) {
+// The private memory, in bytes, of `root` and every process below it.
+function treePrivate(root) {
   const parents = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -41,8 +43,8 @@ function treePss(root) {
   let kib = 0;
   for (const pid of tree) {
     try {
-      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (match) kib += Number(match[1]);
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      for (const match of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) kib += Number(match[1]);
     } catch { /* gone meanwhile */ }
   }
   return kib * 1024;
@@ -83,7 +85,7 @@ try {
   const reading = async () => {
     await client.send('HeapProfiler.collectGarbage');
     const { usedSize } = await client.send('Runtime.getHeapUsage');
-    return { listeners: await page.evaluate(() => window.__listeners()), heap: usedSize, browser: treePss(pid) };
+    return { listeners: await page.evaluate(() => window.__listeners()), heap: usedSize, browser: treePrivate(pid) };
   };
   const waitFrames = async (count) => {
     const start = await page.evaluate(() => window.volamo.frames);

@@ -160,6 +160,13 @@ async function waitBat(page, x, where) {
   return handle.jsonValue();
 }
 
+// Holds `key` until the bat at x stands where `where` says, then lets go.
+async function holdKey(page, key, x, where) {
+  await page.keyboard.down(key);
+  await waitBat(page, x, where);
+  await page.keyboard.up(key);
+}
+
 // Both bats where they are now, once the picture shows each whole.
 async function bats(page) {
   return page.evaluate(() => new Promise((resolve) => {
@@ -410,7 +417,7 @@ for (const ratio of [1, 3]) describe(`at device pixel ratio ${ratio}`, () => {
     for (const when of ['before', 'during']) {
       if (when === 'during') await startWithKey(page);
       await page.evaluate(() => { window.__test.prevented = []; });
-      for (const key of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space', 'PageDown', 'End']) {
+      for (const key of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', ' ', 'PageDown', 'End']) {
         await page.keyboard.press(key);
       }
       const seen = await page.evaluate(() => window.__test.prevented);
@@ -878,12 +885,8 @@ describe('one player against the computer, or two', () => {
       if (computerBuilt()) {
         await waitBat(page, RIGHT_BAT_X, `(y) => y !== ${BAT_START_Y}`);
         // Either key set moves the one person's bat.
-        await page.keyboard.down('KeyS');
-        await waitBat(page, LEFT_BAT_X, '(y) => y >= 140');
-        await page.keyboard.up('KeyS');
-        await page.keyboard.down('ArrowUp');
-        await waitBat(page, LEFT_BAT_X, '(y) => y <= 100');
-        await page.keyboard.up('ArrowUp');
+        await holdKey(page, 'KeyS', LEFT_BAT_X, '(y) => y >= 140');
+        await holdKey(page, 'ArrowUp', LEFT_BAT_X, '(y) => y <= 100');
       } else {
         t.diagnostic('this build has no computer player: only the choice and its environment are checked');
       }
@@ -903,13 +906,9 @@ describe('one player against the computer, or two', () => {
     await waitState(page, 'playing');
     assert.equal(await page.evaluate(() => window.volamo.players), 2);
     assert.deepEqual(await page.evaluate(() => window.__envs), [{ computer: 'right' }, { computer: null }]);
-    await page.keyboard.down('KeyS');
-    await waitBat(page, LEFT_BAT_X, '(y) => y >= 160');
-    await page.keyboard.up('KeyS');
+    await holdKey(page, 'KeyS', LEFT_BAT_X, '(y) => y >= 160');
     assert.equal(await batTop(page, RIGHT_BAT_X), BAT_START_Y, 'the right bat waits for its player');
-    await page.keyboard.down('ArrowDown');
-    await waitBat(page, RIGHT_BAT_X, '(y) => y >= 140');
-    await page.keyboard.up('ArrowDown');
+    await holdKey(page, 'ArrowDown', RIGHT_BAT_X, '(y) => y >= 140');
     await closePage(session);
   });
 
@@ -1110,7 +1109,7 @@ test('thirty games in one page (Space, then Escape) leave no listener behind and
         };
       });
     }
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitState(page, 'playing');
     await waitFrames(page, 2);
     await page.keyboard.press('Escape');
