@@ -681,10 +681,11 @@ describe('the picture at every device pixel ratio', () => {
       const { page } = session;
       await captureGoldenFrames(page);
       await startWithKey(page);
-      await page.waitForFunction(() => window.__test.captured.first && window.__test.captured.point,
-        { timeout: LIMIT, polling: 100 });
+      // A frame of another size fails at once.
+      await page.waitForFunction(() => (window.__test.captured.first && window.__test.captured.point) ||
+        window.__test.captured.sizes.length, { timeout: LIMIT, polling: 100 });
       const captured = await page.evaluate(() => window.__test.captured);
-      assert.deepEqual(captured.sizes, [], 'every frame drawn into a 320x240 canvas');
+      assert.deepEqual(captured.sizes.slice(0, 3), [], 'every frame drawn into a 320x240 canvas');
       assertGolden(captured.first, 'first_pass');
       assertGolden(captured.point, 'after_point');
       const factor = Math.floor(Math.min(800 * ratio / WIDTH, 600 * ratio / HEIGHT));
@@ -710,12 +711,23 @@ describe('the picture at every device pixel ratio', () => {
       await waitFrames(page, 5);
       assert.equal(await page.evaluate(() => window.volamo.state), 'playing', `to ${ratio}: the game goes on`);
     }
-    await page.waitForFunction(() => window.__test.captured.point, { timeout: LIMIT, polling: 100 });
+    await page.waitForFunction(() => window.__test.captured.point || window.__test.captured.sizes.length,
+      { timeout: LIMIT, polling: 100 });
     const captured = await page.evaluate(() => window.__test.captured);
-    assert.deepEqual(captured.sizes, [], 'every frame drawn into a 320x240 canvas');
+    assert.deepEqual(captured.sizes.slice(0, 3), [], 'every frame drawn into a 320x240 canvas');
     assertGolden(captured.point, 'after_point');
     await closePage(session);
   });
+});
+
+test('the fullscreen button is hidden where the browser has no fullscreen for elements', async () => {
+  const session = await openPage({
+    setup: () => { Object.defineProperty(Document.prototype, 'fullscreenEnabled', { configurable: true, get: () => false }); },
+  });
+  const { page } = session;
+  await waitState(page, 'idle');
+  assert.equal(await page.$eval('#fullscreen', (e) => e.hidden && getComputedStyle(e).display), 'none');
+  await closePage(session);
 });
 
 // --- Ready before the first key ------------------------------------------------------
