@@ -722,7 +722,11 @@ describe('the picture at every device pixel ratio', () => {
 
 test('the fullscreen button is hidden where the browser has no fullscreen for elements', async () => {
   const session = await openPage({
-    setup: () => { Object.defineProperty(Document.prototype, 'fullscreenEnabled', { configurable: true, get: () => false }); },
+    setup: () => {
+      for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled']) {
+        Object.defineProperty(Document.prototype, name, { configurable: true, get: () => false });
+      }
+    },
   });
   const { page } = session;
   await waitState(page, 'idle');
