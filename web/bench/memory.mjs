@@ -6,12 +6,12 @@
 // ended with Escape after its first frames; then one game left to play for
 // MINUTES, its bats moved by held keys. After a garbage collection, at each
 // reading: the listeners on window and document, the page's JS heap, and
-// the browser's memory: the private memory (Private_Clean + Private_Dirty)
+// the memory of the renderer (the page's processes) and of the browser whole: the private memory (Private_Clean + Private_Dirty)
 // of chromium's processes, summed. Private, not proportional, memory: a
 // process's share of pages it shares with another chromium on the machine
 // (the test suite's, say) changes as those start and end.
 // Goals: after GAMES games within 32 MiB of the figure after 10; over the
-// long game no growth beyond 8 MiB from its first minute.
+// long game no growth beyond 8 MiB from its first minute to its last.
 // A benchmark, not a test: its figures depend on the machine and its load.
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -25,7 +25,8 @@ const build = resolve(where);
 const MIB = 1024 * 1024;
 const LIMIT = 120000;
 
-// The private memory, in bytes, of `root` and every process below it.
+// The private memory, in bytes, of `root` and every process below it
+// (`whole`), and of those among them that render pages (`pages`).
 function treePrivate(root) {
   const parents = new Map();
   for (const name of readdirSync('/proc')) {
@@ -40,14 +41,17 @@ function treePrivate(root) {
     grew = false;
     for (const [pid, ppid] of parents) if (!tree.has(pid) && tree.has(ppid)) { tree.add(pid); grew = true; }
   }
-  let kib = 0;
+  let whole = 0, pages = 0;
   for (const pid of tree) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      let kib = 0;
       for (const match of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) kib += Number(match[1]);
+      whole += kib * 1024;
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) pages += kib * 1024;
     } catch { /* gone meanwhile */ }
   }
-  return kib * 1024;
+  return { whole, pages };
 }
 
 // In the page, before its scripts: the listeners on window and document.
@@ -85,14 +89,16 @@ try {
   const reading = async () => {
     await client.send('HeapProfiler.collectGarbage');
     const { usedSize } = await client.send('Runtime.getHeapUsage');
-    return { listeners: await page.evaluate(() => window.__listeners()), heap: usedSize, browser: treePrivate(pid) };
+    const memory = treePrivate(pid);
+    return { listeners: await page.evaluate(() => window.__listeners()), heap: usedSize, browser: memory.whole, pages: memory.pages };
   };
   const waitFrames = async (count) => {
     const start = await page.evaluate(() => window.volamo.frames);
     await page.waitForFunction((n) => window.volamo.frames >= n, { timeout: LIMIT, polling: 'raf' }, start + count);
   };
-  const row = (label, r) => console.log(`${label.padEnd(14)} ${String(r.listeners).padStart(9)} ${mib(r.heap)} ${mib(r.browser)}`);
-  const header = (first) => console.log(`${first.padEnd(14)} listeners  JS heap  browser (MiB)`);
+  const row = (label, r) =>
+    console.log(`${label.padEnd(14)} ${String(r.listeners).padStart(9)} ${mib(r.heap)} ${mib(r.pages)} ${mib(r.browser)}`);
+  const header = (first) => console.log(`${first.padEnd(14)} listeners  JS heap renderer  browser (MiB)`);
 
   header('after games');
   const byGames = new Map([[0, await reading()]]);
@@ -136,10 +142,16 @@ try {
   const state = await page.evaluate(() => window.volamo.state);
   if (state !== 'playing') throw new Error('the long game ended: ' + state);
   if (byMinute.length > 2) {
-    const peak = Math.max(...byMinute.slice(1).map((r) => r.browser));
-    const grown = peak - byMinute[1].browser;
-    console.log(`browser memory over ${minutes} minutes, highest against minute 1: +${(grown / MIB).toFixed(1)} MiB ` +
-      `(goal: at most 8 MiB) ${grown <= 8 * MIB ? 'met' : 'NOT met'}`);
+    // Growth is the last reading against minute 1; the highest reading
+    // beside it shows how far the browser's own buffers swing meanwhile.
+    const first = byMinute[1], last = byMinute[byMinute.length - 1];
+    const sign = (bytes) => (bytes >= 0 ? '+' : '') + (bytes / MIB).toFixed(1) + ' MiB';
+    for (const [what, key] of [['renderer', 'pages'], ['browser', 'browser']]) {
+      const peak = Math.max(...byMinute.slice(1).map((r) => r[key]));
+      const grown = last[key] - first[key];
+      console.log(`${what} memory over ${minutes} minutes, minute ${minutes} against minute 1: ${sign(grown)} ` +
+        `(highest ${sign(peak - first[key])}; goal: growth at most 8 MiB) ${grown <= 8 * MIB ? 'met' : 'NOT met'}`);
+    }
   }
 } finally {
   await browser.close();
