@@ -85,6 +85,12 @@ help:
 	  'Volamo: make TARGET [VARIABLE=value ...]' \
 	  '  help              this list' \
 	  '' \
+	  'What the game is built for: cmake -DVOLAMO_TARGET=NAME, in a build folder each' \
+	  '  desktop           a Linux desktop, the default: make play, make test' \
+	  '  handheld          the handheld, cross-built for armel: make cross, make cross-test' \
+	  '  web               a web page, built with Emscripten: make web, make web-test,' \
+	  '                    make play-web' \
+	  '' \
 	  'Playing and installing' \
 	  '  play              build the game in $(BUILD) and start it from assets/' \
 	  '                    installs: $(strip $(PLAY_PKGS))' \
@@ -116,10 +122,11 @@ help:
 	  '  soak              SOAK_SECONDS=$(SOAK_SECONDS) of play (SOAK_SEED, SOAK_WARMUP)' \
 	  '  soak-build        build the game and the window helpers in $(SOAK_BUILD)' \
 	  '                    installs (all three): $(strip $(SOAK_PKGS))' \
-	  '  cross-test        build for Debian armel in $(ARMEL_BUILD) and run the' \
-	  '                    "sanitized" tests under qemu-arm; makes an armel SDL and' \
-	  '                    GoogleTest root in $(ARMEL_SYSROOT)' \
-	  '                    installs: $(strip $(CROSS_PKGS))' \
+	  '  cross             build the game and its tests for the handheld (Debian armel)' \
+	  '                    in $(ARMEL_BUILD); makes an armel SDL and GoogleTest root in' \
+	  '                    $(ARMEL_SYSROOT)' \
+	  '  cross-test        make cross, then run the "sanitized" tests under qemu-arm' \
+	  '                    installs (both): $(strip $(CROSS_PKGS))' \
 	  '  deb               build the Debian packages in $(DEB_BUILD) and lint them' \
 	  '                    installs: $(strip $(DEB_PKGS))' \
 	  '  deb-test          make deb, install both packages with apt-get, play and build' \
@@ -152,4 +159,5 @@ help:
 	  '' \
 	  'Build options (cmake -DNAME=...), as the top-level CMakeLists.txt declares them:'
 	@sed -n -e 's/^option(\(VOLAMO_[A-Z_]*\) "\(.*\)" \(ON\|OFF\))$$/  \1 (default \3): \2/p' \
+	  -e 's/^set(\(VOLAMO_[A-Z_]*\) \([^ ]*\) CACHE [A-Z]* "\(.*\)")$$/  \1 (default \2): \3/p' \
 	  -e 's/^set(\(VOLAMO_[A-Z_]*\) .* CACHE \([A-Z]*\)$$/  \1 (a \2)/p' CMakeLists.txt

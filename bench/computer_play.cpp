@@ -133,14 +133,23 @@ int main(int argc, char** argv) {
   if (mode == "rate") {
     pad::computer::play(pad::computer::Sides::kRight, &g.shown_places(), seed);
     Player person = Player::on_pad(pad::kStickUp, pad::kStickDown);
+    // Misses of balls the computer's bat never moved for on their way.
+    long missed_still = 0;
+    bool moved = false;
     while (t.rallies < count) {
       person.follow(*g.left_bat(), *g.ball(), true);
+      const int bat_y = g.right_bat()->get_y();
+      const bool coming = g.ball()->velocity_x > 0;
+      const int left_points = g.left_score();
       pass(g, t);
+      if (g.left_score() != left_points && !moved) ++missed_still;
+      if (coming && g.right_bat()->get_y() != bat_y) moved = true;
+      if (!coming && g.ball()->velocity_x > 0) moved = false;  // turned toward it: a new ball
     }
     const long came = t.right_returns + t.left_points;
-    std::printf("serves %ld balls-to-computer %ld returned %ld rate %.1f%% person-missed %d\n", t.rallies, came,
-                t.right_returns, 100.0 * static_cast<double>(t.right_returns) / static_cast<double>(came),
-                t.right_points);
+    std::printf("serves %ld balls-to-computer %ld returned %ld rate %.1f%% missed-without-moving %ld person-missed %d\n",
+                t.rallies, came, t.right_returns,
+                100.0 * static_cast<double>(t.right_returns) / static_cast<double>(came), missed_still, t.right_points);
   } else {
     pad::computer::play(pad::computer::Sides::kBoth, &g.shown_places(), seed);
     const Uint32 end_ms = fake_clock::now() + static_cast<Uint32>(count) * 60000u;

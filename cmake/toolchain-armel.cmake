@@ -4,14 +4,14 @@
 # come from a private armel root made by tools/cross/armel-sysroot.sh
 # (`make cross-test` makes it and passes its path as VOLAMO_ARMEL_SYSROOT).
 # Test programs run under qemu-user with that root as their file-system
-# prefix, so ctest and gtest_discover_tests work as on the host.
+# prefix, so ctest and gtest_discover_tests work as on the host. It names
+# the compilers, the root and the emulator, nothing of the game: what the
+# game is built for is VOLAMO_TARGET's to say.
 #
 #   cmake -S . -B build-armel -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake \
-#         -DVOLAMO_ARMEL_SYSROOT=$PWD/build-armel/sysroot
+#         -DVOLAMO_ARMEL_SYSROOT=$PWD/build-armel/sysroot -DVOLAMO_TARGET=handheld
 
 set(CMAKE_SYSTEM_NAME Linux)
-# The handheld's joystick 0 already sends the buttons the game reads.
-set(VOLAMO_DESKTOP_PADS OFF CACHE BOOL "Translate desktop gamepads into the handheld's buttons")
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)

@@ -126,7 +126,7 @@ int Player::decide(const game::ShownPlaces& shown, Uint32 now_ms) {
   const SDL_Rect& bat = side_ == Side::kRight ? shown.right_bat : shown.left_bat;
   looked_ = true;
   next_look_ms_ = now_ms;  // nothing to see yet: look again next pass
-  if (bat.h == 0) return 0;
+  if (bat.h == 0 || shown.ball.w == 0) return 0;  // not drawn: nothing to play from
   const Judged judged = judge(bat, shown.ball, now_ms);
   if (judged == Judged::kNotYet) return 0;
   next_look_ms_ = now_ms + kLookMs;

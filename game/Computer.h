@@ -21,7 +21,7 @@ enum class Side { kLeft, kRight };
 
 // How the player plays; every distance is in screen pixels.
 constexpr Uint32 kReactionMs = 150;  // what it acts on was shown this long ago
-constexpr Uint32 kLookMs = 90;       // between looks while it stands still
+constexpr Uint32 kLookMs = 120;      // between looks, and from the end of a hold to the next
 // Its aim's error: spread per pixel of path the ball still has to travel.
 constexpr float kErrorPerPixel = 0.12f;
 // It moves only when sure its bat would miss: when its aim is further from
@@ -35,8 +35,8 @@ constexpr float kSureSpreads = 3.5f;
 constexpr float kDoubtPixels = 2.0f;
 // Once the ball has less than this path to go its stroke is set: it judges
 // no more.
-constexpr float kCommitPixels = 60.0f;
-constexpr float kHoldError = 0.2f;  // spread of a hold's length, as a share of the move
+constexpr float kCommitPixels = 40.0f;
+constexpr float kHoldError = 0.4f;  // spread of a hold's length, as a share of the move
 constexpr int kMinHoldPasses = 4;   // a key once pressed is held at least this many passes
 
 // A small generator of its own (xorshift32): the same seed, the same play.

@@ -54,13 +54,14 @@ bool Game::start() {
   // Audio is started but never used (SDL still starts without a sound device).
   if (SDL_Init(kSdlSubsystems) != 0) return fail("cannot start SDL");
   sdl_started_ = true;
-  pad_open();  // a missing pad is no failure; the pad layer reads what is there
+  pad::open();  // a missing pad is no failure; the pad layer reads what is there
+  pad::set_claim_hook(window::handle_event);  // the window's own keys (fullscreen)
   SDL_ShowCursor(0);
   SDL_WM_SetCaption("Volamo", "Volamo");
   set_window_icon();  // desktop build only; before the video mode, as SDL asks
   screen_ = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp_, 0);
   if (!screen_) return fail("cannot set the 320x240 video mode");
-  window_apply_start_request();  // the launcher's --fullscreen
+  window::apply_start_request();  // the launcher's --fullscreen
 
   background_ = zk::load_display_image(kBoardFile);
   if (!background_) return fail(std::string("cannot load ") + kBoardFile);
@@ -184,7 +185,7 @@ void Game::draw_scores() {
 
 void Game::take_event() {
   SDL_Event event;
-  if (!pad_poll_event(&event)) return;
+  if (!pad::poll_event(&event)) return;
   // A window exposed, resized or restored from an icon may have lost its
   // picture.
   const bool restored = event.type == SDL_ACTIVEEVENT && event.active.gain != 0 &&

@@ -13,7 +13,7 @@
 #include "PadEdges.h"
 #include "PadKeys.h"
 #include "PadUnplugWatch.h"
-#include "Window.h"
+#include "Runtime.h"
 
 namespace pad::desktop {
 
@@ -64,7 +64,7 @@ class SdlPads : public PadSource {
  public:
   void open() {
     pads_.clear();
-    layout_ = pad::desktop::layout_for(running_on_sdl12_compat(),
+    layout_ = pad::desktop::layout_for(runtime::on_sdl12_compat(),
                                        std::getenv("SDL12COMPAT_USE_GAME_CONTROLLERS"));
     const int available = SDL_NumJoysticks();
     for (int i = 0; i < available && static_cast<int>(pads_.size()) < kMaxPads; ++i) {
@@ -170,13 +170,14 @@ void pad::desktop::set_source(PadSource* source) {
   l.edges = PadEdges();
 }
 
-void pad_open() {
+void pad::open() {
   Layer& l = layer();
+  set_claim_hook(nullptr);
   l.sdl.open();
   l.edges = pad::desktop::PadEdges();
 }
 
-bool pad_poll_event(SDL_Event* event) {
+bool pad::poll_event(SDL_Event* event) {
   Layer& l = layer();
   Uint32 pressed = 0;
   Uint32 held = pads_held(*l.source, &pressed);

@@ -4,9 +4,16 @@
 #include "PadComputer.h"
 #include "PadKeys.h"
 
-void pad_open() { SDL_JoystickOpen(0); }
+namespace pad {
 
-bool pad_poll_event(SDL_Event* event) { return pad::take_queued_event(event); }
+void open() {
+  set_claim_hook(nullptr);
+  SDL_JoystickOpen(0);
+}
+
+bool poll_event(SDL_Event* event) { return take_queued_event(event); }
 
 // The handheld has no menu and stays a two-player game: no computer player.
-void pad::computer::watch(const game::ShownPlaces*) {}
+void computer::watch(const game::ShownPlaces*) {}
+
+}  // namespace pad

@@ -1,9 +1,12 @@
 #include "PadKeys.h"
 
 #include "Pad.h"
-#include "Window.h"
 
 namespace pad {
+
+namespace {
+ClaimHook claim_hook = nullptr;
+}  // namespace
 
 SDL_Event button_event(bool down, Uint8 button) {
   SDL_Event e{};
@@ -15,26 +18,28 @@ SDL_Event button_event(bool down, Uint8 button) {
   return e;
 }
 
+void set_claim_hook(ClaimHook hook) { claim_hook = hook; }
+
 bool take_queued_event(SDL_Event* event) {
   if (!SDL_PollEvent(event)) return false;
-  if (window_handle_event(*event)) return false;
-  pad_translate(event);
+  if (claim_hook && claim_hook(*event)) return false;
+  translate(event);
   return true;
 }
 
-}  // namespace pad
-
-bool pad_translate(SDL_Event* event) {
+bool translate(SDL_Event* event) {
   if (event->type == SDL_QUIT) {
-    *event = pad::button_event(true, pad::kStart);
+    *event = button_event(true, kStart);
     return true;
   }
   if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP) return false;
-  for (const pad::KeyBinding& binding : pad::kKeyBindings) {
+  for (const KeyBinding& binding : kKeyBindings) {
     if (event->key.keysym.sym == binding.key) {
-      *event = pad::button_event(event->type == SDL_KEYDOWN, binding.button);
+      *event = button_event(event->type == SDL_KEYDOWN, binding.button);
       return true;
     }
   }
   return false;
 }
+
+}  // namespace pad

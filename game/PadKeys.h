@@ -9,8 +9,8 @@ namespace pad {
 // SDL_RELEASED) of handheld button `button` on joystick 0.
 SDL_Event button_event(bool down, Uint8 button);
 
-// One event from SDL's queue into *event: the window layer's controls are
-// used up, everything else goes through pad_translate. False when the queue
+// One event from SDL's queue into *event: what the claim hook claims is
+// used up, everything else goes through translate. False when the queue
 // was empty or the event was used up.
 bool take_queued_event(SDL_Event* event);
 

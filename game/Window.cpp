@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime.h"
+
+namespace window {
+
 namespace {
 
 // The key events that belong to the window; Return without Alt is Start.
@@ -15,27 +19,24 @@ bool is_fullscreen_key(const SDL_Event& event) {
 // Toggles the display surface between window and fullscreen, on
 // sdl12-compat only; nothing before a video mode is set.
 void toggle_fullscreen() {
-  if (!running_on_sdl12_compat()) return;
+  if (!runtime::on_sdl12_compat()) return;
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (screen) SDL_WM_ToggleFullScreen(screen);
 }
 
 }  // namespace
 
-bool running_on_sdl12_compat() {
-  const SDL_version* linked = SDL_Linked_Version();
-  return linked && SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
-}
-
-bool window_handle_event(const SDL_Event& event) {
+bool handle_event(const SDL_Event& event) {
   if (!is_fullscreen_key(event)) return false;
   if (event.type == SDL_KEYDOWN) toggle_fullscreen();
   return true;
 }
 
-void window_apply_start_request() {
+void apply_start_request() {
   const char* request = std::getenv(kFullscreenVariable);
   if (!request || std::strcmp(request, "1") != 0) return;
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (screen && (screen->flags & SDL_FULLSCREEN) == 0) toggle_fullscreen();
 }
+
+}  // namespace window

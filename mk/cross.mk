@@ -1,8 +1,9 @@
 # Cross build for Debian armel (32-bit ARM, soft-float), the nearest Debian
 # port to the handheld's processor, tested under qemu-user:
-#   make cross-test   build engine, game and tests for armel in build-armel
-#                     and run the in-process GoogleTest programs (unit,
-#                     golden, hardening) under qemu-arm
+#   make cross        build engine, game and tests for the handheld
+#                     (VOLAMO_TARGET=handheld) for armel in build-armel
+#   make cross-test   make cross, then run the in-process GoogleTest programs
+#                     (unit, golden, hardening) under qemu-arm
 # Those are the tests labelled "sanitized", the set the sanitized build runs
 # too; window, packaging and asset-generator tests need host programs (Xvfb,
 # the generator) and stay on the host.
@@ -14,7 +15,7 @@ ARMEL_BUILD   ?= build-armel
 ARMEL_SYSROOT ?= $(abspath $(ARMEL_BUILD))/sysroot
 CROSS_PKGS     = cmake make g++-arm-linux-gnueabi qemu-user-static
 
-.PHONY: cross-test deps-cross
+.PHONY: cross cross-test deps-cross
 
 deps-cross:
 	$(call install_missing,$(CROSS_PKGS))
@@ -23,10 +24,12 @@ deps-cross:
 # CMake keeps the compiler of a folder's first configuration and ignores a
 # later toolchain file, so a folder once configured for the host would test
 # the host's programs here without a word: the built tests must be ARM's.
-cross-test: deps-cross
+cross: deps-cross
 	cmake -S . -B $(ARMEL_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
-	  -DVOLAMO_ARMEL_SYSROOT=$(ARMEL_SYSROOT) -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON
+	  -DVOLAMO_ARMEL_SYSROOT=$(ARMEL_SYSROOT) -DVOLAMO_TARGET=handheld -DBUILD_TESTING=ON -DVOLAMO_WERROR=ON
 	cmake --build $(ARMEL_BUILD) -j $(JOBS)
 	@arm-linux-gnueabi-readelf -h $(ARMEL_BUILD)/tests/unit_tests | grep -q 'Machine: *ARM$$' \
 	  || { echo "$(ARMEL_BUILD) was configured for another machine: remove it and run again" >&2; exit 1; }
+
+cross-test: cross
 	cd $(ARMEL_BUILD) && ctest --output-on-failure -j $(JOBS) --no-tests=error -L sanitized

@@ -1,14 +1,15 @@
 #!/bin/bash
 # Builds the web page of the game into $1 (default build-web):
-#   $1/site/   the static files to serve: index.html, volamo.js, volamo.wasm, volamo.data
+#   $1/site/   the static files to serve: index.html, page.js, volamo.js,
+#              volamo.wasm, volamo.data (the list is web/CMakeLists.txt's)
 # Steps, each skipped when its result is already there and still current:
 #   1. Debian's sources of SDL 2 and sdl12-compat, fetched with apt-get source
 #      through a private apt configuration in $1/apt (the machine's /etc/apt is
 #      only read, for the mirror it already uses), and patched from web/patches;
 #   2. SDL 2 built with Emscripten, its public functions named SDL_xxx_REAL;
 #   3. sdl12-compat built over it as a static library;
-#   4. the engines and the game through the project's own CMakeLists.txt,
-#      linked with those two and glibc's rand(), and the page put beside them.
+#   4. the project's own CMake with VOLAMO_TARGET=web, which builds the
+#      engines and the game against those two and puts the page beside them.
 # Steps 1 to 3 take minutes (SDL 2's configure runs emcc once per check) and
 # are kept across runs; a change to the game redoes step 4 alone.
 set -euo pipefail
@@ -114,15 +115,20 @@ fetch_source sdl12-compat "$SDL12_VERSION" sdl12-compat
 
 prefix=$out/prefix
 # What the page needs of SDL 2: video on a canvas, events, keys, the Gamepad
-# API, timers. OpenGL ES (WebGL) is left out; sdl12-compat draws with SDL's
-# software renderer. HIDAPI stays for its virtual joystick driver, which lets
-# SDL's joystick subsystem start in a browser without the Gamepad API.
+# API, timers, and audio, which the game starts (though it plays nothing).
+# OpenGL ES (WebGL) is left out; sdl12-compat draws with SDL's software
+# renderer. HIDAPI stays for its virtual joystick driver, which lets SDL's
+# joystick subsystem start in a browser without the Gamepad API. Haptics,
+# sensors, power, locale and URLs (misc), which neither the game nor
+# sdl12-compat start, are SDL's stand-ins. Everything is optimised for size
+# (-Oz): the page is downloaded.
 SDL2_OPTIONS=(
-  -DCMAKE_BUILD_TYPE=MinSizeRel
+  -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS_MINSIZEREL=-Oz -DNDEBUG"
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
   -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF
   -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF -DSDL_VIRTUAL_JOYSTICK=ON
   -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_DISKAUDIO=OFF -DSDL_CCACHE=OFF
+  -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
   -DCMAKE_C_FLAGS=-DSDL_REAL_NAMES
   -DCMAKE_INSTALL_PREFIX="$prefix"
 )
@@ -140,64 +146,30 @@ fi
 
 # One source file; compiled here rather than through its CMakeLists.txt, which
 # only knows how to make a shared library.
-sdl12_key=$(key_of "$prefix/sdl2.stamp" "$out/src/sdl12-compat.stamp")
+SDL12_FLAGS=(-Oz -DSDL12COMPAT_STATIC_SDL2 -DSDL_DISABLE_IMMINTRIN_H -Wno-#warnings)
+sdl12_key=$(key_of "$prefix/sdl2.stamp" "$out/src/sdl12-compat.stamp" <(printf '%s\n' "${SDL12_FLAGS[@]}"))
 if [ ! -f "$prefix/sdl12.stamp" ] || [ "$(cat "$prefix/sdl12.stamp")" != "$sdl12_key" ]; then
   say "building sdl12-compat"
   rm -rf "$prefix/include/SDL" "$prefix/lib/libSDL.a"
   mkdir -p "$prefix/include/SDL" "$out/sdl12-build"
   cp "$out/src/sdl12-compat/include/SDL/"*.h "$prefix/include/SDL/"
-  emcc -Os -c "$out/src/sdl12-compat/src/SDL12_compat.c" -o "$out/sdl12-build/SDL12_compat.o" \
-    -DSDL12COMPAT_STATIC_SDL2 -DSDL_DISABLE_IMMINTRIN_H -I"$prefix/include/SDL2" -Wno-#warnings
+  emcc -c "$out/src/sdl12-compat/src/SDL12_compat.c" -o "$out/sdl12-build/SDL12_compat.o" \
+    "${SDL12_FLAGS[@]}" -I"$prefix/include/SDL2"
   emar rcs "$prefix/lib/libSDL.a" "$out/sdl12-build/SDL12_compat.o"
   echo "$sdl12_key" > "$prefix/sdl12.stamp"
 fi
 
 # --- 4. the game and its page -------------------------------------------------
 
+# The project's own CMake for VOLAMO_TARGET=web, through Emscripten's
+# wrapper: web/CMakeLists.txt holds the link options, the preloaded files
+# and the site's files, and puts the site together in $out/site.
 say "building the game"
-mkdir -p "$out/rand"
-emcc -O2 -c "$here/glibc_rand.c" -o "$out/rand/glibc_rand.o"
-
-# Linked into the game: Asyncify, so that SDL_Delay in the game's blocking loop
-# gives the browser its turn; the five files at the root of the program's file
-# system, its working folder; a factory the page calls once per game.
-link_flags=(
-  "$out/rand/glibc_rand.o"
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
-  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createVolamo
-  -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=ENV
-  --preload-file "$top/assets/board.bmp@/board.bmp"
-  --preload-file "$top/assets/ball.bmp@/ball.bmp"
-  --preload-file "$top/assets/bat.bmp@/bat.bmp"
-  --preload-file "$top/assets/vera.bmp@/vera.bmp"
-  --preload-file "$top/assets/vera.dat@/vera.dat"
-)
-# The desktop's pad layer (keys, up to two gamepads), not the handheld's
-# joystick 0, whatever a cross build would otherwise choose. Warnings stay
-# errors, except clang's for options that mean nothing for WebAssembly (such
-# as -fno-semantic-interposition, given for the desktop's shared objects).
-logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVOLAMO_WERROR=ON -DVOLAMO_DESKTOP_PADS=ON -DCMAKE_CXX_FLAGS=-Wno-unused-command-line-argument \
-  -DSDL_INCLUDE_DIR="$prefix/include/SDL" \
-  -DSDL_LIBRARY_TEMP="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
-  -DSDL_LIBRARY="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
-  -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}"
-cmake --build "$out/game" -j "$jobs" --target volamo_game
-
-# The page's program is linked here from the web build's own entry,
-# web/main.cpp (the game's main() and the functions the page asks the game
-# through), with the game's and engines' libraries and the flags above.
-em++ -std=c++17 -Os -DNDEBUG -Wall -Wextra -Werror -Wno-unused-command-line-argument \
-  -I"$top/game" -I"$top/engine" -I"$prefix/include/SDL" "$here/main.cpp" \
-  "$out/game/game/libvolamo_game.a" "$out/game/libzkengine.a" "$prefix/lib/libSDL.a" "$prefix/lib/libSDL2.a" \
-  "${link_flags[@]}" -sEXPORTED_FUNCTIONS=_main,_volamo_bat_centre -o "$out/game/volamo.js"
-
-site=$out/site
-mkdir -p "$site"
-cp "$out/game/volamo.js" "$out/game/volamo.wasm" "$out/game/volamo.data" "$site/"
-cp "$here/page/index.html" "$here/page/page.js" "$site/"
-# The decoded sizes of the two files the page fetches, for its progress bar
-# (a server that compresses them sends other lengths).
-printf '{"volamo.wasm": %d, "volamo.data": %d}\n' "$(stat -c %s "$site/volamo.wasm")" \
-  "$(stat -c %s "$site/volamo.data")" > "$site/sizes.json"
-say "page ready in $site"
+logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DVOLAMO_TARGET=web \
+  -DVOLAMO_WERROR=ON -DVOLAMO_WEB_SDL_PREFIX="$prefix" -DVOLAMO_WEB_SITE_DIR="$out/site"
+cmake --build "$out/game" -j "$jobs" --target site
+# The sizes of the two files the page fetches, for its progress bar (a
+# server that compresses them sends other lengths).
+printf '{"volamo.wasm": %d, "volamo.data": %d}\n' "$(stat -c %s "$out/site/volamo.wasm")" \
+  "$(stat -c %s "$out/site/volamo.data")" > "$out/site/sizes.json"
+say "page ready in $out/site"

@@ -29,8 +29,8 @@ EMSCRIPTEN_KEEPALIVE int volamo_bat_centre(int side) {
 
 }  // extern "C"
 
-// Arguments have no effect, as on the desktop; the page sets VOLAMO_COMPUTER
-// for one player.
+// Arguments have no effect: the game reads its files from the working
+// folder. The page sets VOLAMO_COMPUTER for one player.
 int main(int, char**) {
   game::Game volamo;
   pad::computer::watch(&volamo.shown_places());  // VOLAMO_COMPUTER: who the computer plays

@@ -68,10 +68,13 @@ note "the installed files"
 for f in /usr/games/volamo /usr/lib/games/volamo/volamo; do
   [[ -x $f ]] || fail "$f is missing or not executable"
 done
-data=$(cd /usr/share/games/volamo && printf '%s ' *)
-[[ $data == "ball.bmp bat.bmp board.bmp vera.bmp vera.dat " ]] ||
-  fail "/usr/share/games/volamo holds '$data', not the game's five files"
-for f in board.bmp ball.bmp bat.bmp vera.bmp vera.dat; do
+# The game's five files, as the build's one list names them.
+read -ra ASSETS <<<"$(cmake -P "$SOURCE/cmake/Assets.cmake")"
+((${#ASSETS[@]} > 0)) || fail "cmake -P $SOURCE/cmake/Assets.cmake named no files"
+data=$(cd /usr/share/games/volamo && printf '%s\n' * | LC_ALL=C sort | tr '\n' ' ')
+[[ $data == "$(printf '%s\n' "${ASSETS[@]}" | LC_ALL=C sort | tr '\n' ' ')" ]] ||
+  fail "/usr/share/games/volamo holds '$data', not the game's files: ${ASSETS[*]}"
+for f in "${ASSETS[@]}"; do
   cmp -s "/usr/share/games/volamo/$f" "$SOURCE/assets/$f" || fail "/usr/share/games/volamo/$f differs from assets/$f"
 done
 for f in /usr/share/applications/volamo.desktop /usr/share/metainfo/org.example.volamo.metainfo.xml /usr/share/icons/hicolor/48x48/apps/volamo.png \

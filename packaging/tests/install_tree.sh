@@ -34,6 +34,9 @@ mv "$WORK/staged" "$WORK/moved"
 P=$WORK/moved
 
 # --- Layout: each installed file and where its content comes from ----------
+# The game's five files, as the build's one list names them.
+read -ra ASSETS <<<"$("$CMAKE" -P "$SOURCE/cmake/Assets.cmake")"
+((${#ASSETS[@]} > 0)) || die "$CMAKE -P $SOURCE/cmake/Assets.cmake named no files"
 while read -r installed source; do
   if [[ ! -f $P/$installed ]]; then
     fail "missing: $installed"
@@ -43,11 +46,7 @@ while read -r installed source; do
 done <<EOF_LAYOUT
 $BINDIR/volamo -
 $LIBEXECDIR/volamo/volamo -
-$DATADIR/volamo/board.bmp assets/board.bmp
-$DATADIR/volamo/ball.bmp assets/ball.bmp
-$DATADIR/volamo/bat.bmp assets/bat.bmp
-$DATADIR/volamo/vera.bmp assets/vera.bmp
-$DATADIR/volamo/vera.dat assets/vera.dat
+$(for f in "${ASSETS[@]}"; do echo "$DATADIR/volamo/$f assets/$f"; done)
 $DATADIR/man/man6/volamo.6 packaging/volamo.6
 $DATADIR/doc/volamo/LICENSE LICENSE
 $DATADIR/doc/volamo/vera.LICENSE assets/vera.LICENSE
@@ -73,7 +72,7 @@ $DATADIR/doc/zkengine/examples/engine-demo/demo-sheet.bmp examples/engine-demo/d
 EOF_LAYOUT
 [[ -x $P/$BINDIR/volamo && -x $P/$LIBEXECDIR/volamo/volamo ]] || fail "the launcher or the game is not executable"
 [[ ! -e $P/$BINDIR/volamo || $(head -c 9 "$P/$BINDIR/volamo") == '#!/bin/sh' ]] || fail "bin/volamo is not a sh script"
-[[ ! -e $P/$DATADIR/volamo || $(ls "$P/$DATADIR/volamo" | wc -l) -eq 5 ]] || fail "share/volamo holds more than the five game files"
+[[ ! -e $P/$DATADIR/volamo || $(ls "$P/$DATADIR/volamo" | wc -l) -eq ${#ASSETS[@]} ]] || fail "share/volamo holds more than the game's ${#ASSETS[@]} files"
 symbols=$(nm -C "$P/$LIBDIR/libzkengine.a" 2>/dev/null || true)
 for symbol in 'ZKSprite::update_everything()' 'ZKSprite::pp_collision(ZKSprite const*) const' \
   'ZKFont::print_string(char const*, int, int, SDL_Surface*)'; do

@@ -63,7 +63,11 @@ e2e_init() {
   [[ -x $VOLAMO ]] || fail "game binary $VOLAMO is missing"
   [[ -x $PROBE && -x $WM_CLOSE ]] || fail "helper programs $PROBE / $WM_CLOSE are missing"
   local f tool
-  for f in board.bmp ball.bmp bat.bmp vera.bmp vera.dat; do
+  # The game's five files, as the build's one list names them.
+  local names
+  names=$(cmake -P "$(dirname "${BASH_SOURCE[0]}")/../../cmake/Assets.cmake") || fail "cmake/Assets.cmake names no files"
+  [[ -n $names ]] || fail "cmake/Assets.cmake names no files"
+  for f in $names; do
     [[ -f $ASSETS/$f ]] || fail "asset $ASSETS/$f is missing"
   done
   for tool in Xvfb xdotool xprop xwininfo; do

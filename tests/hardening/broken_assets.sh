@@ -2,16 +2,17 @@
 # The real game binary with one of its five files broken, the other four
 # intact, on SDL's dummy video and audio drivers (no window is needed).
 #
-#   broken_assets.sh VOLAMO ASSETS_DIR            missing, empty, truncated
-#                                                 at half, a directory, and
-#                                                 random bytes of the same length
-#   broken_assets.sh VOLAMO ASSETS_DIR unreadable mode 000
+#   broken_assets.sh VOLAMO ASSETS_DIR content FILE...     missing, empty,
+#                                          truncated at half, a directory, and
+#                                          random bytes of the same length
+#   broken_assets.sh VOLAMO ASSETS_DIR unreadable FILE...  mode 000
 #
-# A broken image ends the game at start-up with status 1 and exactly one line
-# on standard error naming the file. A broken width table (vera.dat) is no
-# failure: the font falls back to its fixed advance and the game runs, until
-# SIGTERM, which the desktop pad turns into Start, ends it with status 0 and
-# nothing on standard error.
+# FILE... are the game's five files (VOLAMO_ASSETS, cmake/Assets.cmake).
+# A broken image (*.bmp) ends the game at start-up with status 1 and exactly
+# one line on standard error naming the file. A broken width table (the one
+# file that is no image) is no failure: the font falls back to its fixed
+# advance and the game runs, until SIGTERM, which the desktop pad turns into
+# Start, ends it with status 0 and nothing on standard error.
 #
 # Mode 000 keeps nobody but root out, so as root the unreadable runs are made
 # as the unprivileged user 65534 (setpriv); when that is impossible they are
@@ -19,15 +20,16 @@
 set -euo pipefail
 
 readonly SKIP=77
-readonly FILES=(board.bmp ball.bmp bat.bmp vera.bmp vera.dat)
 
 # fail, and game_exited for the game started as GAME_PID.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
-[[ $# -ge 2 ]] || fail "usage: $0 VOLAMO ASSETS_DIR [unreadable]"
+[[ $# -ge 4 && ($3 == content || $3 == unreadable) ]] ||
+  fail "usage: $0 VOLAMO ASSETS_DIR content|unreadable FILE..."
 VOLAMO=$(realpath "$1")
 ASSETS=$(realpath "$2")
-MODE=${3:-content}
+MODE=$3
+readonly FILES=("${@:4}")
 [[ -x $VOLAMO ]] || fail "game binary $VOLAMO is missing"
 for f in "${FILES[@]}"; do
   [[ -f $ASSETS/$f ]] || fail "asset $ASSETS/$f is missing"
@@ -133,7 +135,7 @@ run_game() {
 check() {
   local file=$1 variant=$2 dir
   dir=$(make_folder "$file" "$variant")
-  if [[ $file == vera.dat ]]; then
+  if [[ $file != *.bmp ]]; then
     run_game "$dir" plays
     ((STATUS == 0)) || fail "$file $variant: the game ended with status $STATUS, expected 0: $(head -c 2000 "$ERR")"
     [[ ! -s $ERR ]] || fail "$file $variant: the game wrote to standard error: $(head -c 2000 "$ERR")"

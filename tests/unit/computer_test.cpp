@@ -94,6 +94,15 @@ float meeting_row(Court c) {
   return c.y;
 }
 
+// A case of the court's: the player's side, where the ball starts and how it
+// moves (pixels, a step), and the bat's top row.
+struct Serve {
+  const char* name;
+  Side side;
+  float x, y, vx, vy;
+  int bat_y;
+};
+
 // The ball is met: the bat's rows and the ball's overlap when it reaches the
 // column.
 bool met(const Court& c) { return c.y + 10.0f > static_cast<float>(c.bat_y) && c.y < c.bat_y + 40.0f; }
@@ -103,12 +112,7 @@ bool met(const Court& c) { return c.y + 10.0f > static_cast<float>(c.bat_y) && c
 // It acts on what it saw a reaction time ago: no key goes down until the
 // pictures it has taken in show the ball coming, whichever way it comes.
 TEST(ComputerPlayer, ReactsNoSoonerThanItsReactionTime) {
-  const struct {
-    const char* name;
-    Side side;
-    float x, y, vx, vy;
-    int bat_y;
-  } cases[] = {
+  const Serve cases[] = {
       {"right, ball from the left low, bat high", Side::kRight, 60, 150, 4.3f, 2.8f, 1},
       {"right, ball rising, bat low", Side::kRight, 60, 200, 4.3f, -2.8f, 199},
       {"left, ball from the right", Side::kLeft, 300, 20, -4.3f, 2.8f, 1},
@@ -157,12 +161,7 @@ TEST(ComputerPlayer, ReactsToATurnedBallNoSoonerThanItsReactionTime) {
 // toward that row, whatever the seed; a case whose ball meets the bat's
 // middle (bat_y -1) is never moved for, and always met.
 TEST(ComputerPlayer, AimsWhereTheBallMeetsItsColumnWallsIncluded) {
-  const struct {
-    const char* name;
-    Side side;
-    float x, y, vx, vy;
-    int bat_y;
-  } cases[] = {
+  const Serve cases[] = {
       {"straight down to the bottom, bat high", Side::kRight, 100, 60, 4.3f, 2.8f, 1},
       {"rising, off the top, met low", Side::kRight, 60, 60, 4.3f, -2.8f, 1},
       {"falling, off the bottom, met high", Side::kRight, 60, 170, 4.3f, 2.8f, 199},
@@ -336,7 +335,7 @@ class PadComputerPolls : public ::testing::Test {
  protected:
   void SetUp() override {
     test_clock::set(1000);
-    pad_open();
+    pad::open();
   }
   void TearDown() override {
     pad::computer::play(Sides::kNone, nullptr, 0);
@@ -347,7 +346,7 @@ class PadComputerPolls : public ::testing::Test {
   // "type N" for an event that is no button.
   static std::string poll() {
     SDL_Event e;
-    if (!pad_poll_event(&e)) return "";
+    if (!pad::poll_event(&e)) return "";
     if (e.type != SDL_JOYBUTTONDOWN && e.type != SDL_JOYBUTTONUP) return "type " + std::to_string(e.type);
     const bool down = e.type == SDL_JOYBUTTONDOWN;
     std::string s = (down ? "down " : "up ") + std::to_string(e.jbutton.button);
@@ -456,7 +455,7 @@ TEST_F(PadComputerPolls, ItsEventsAreThoseOfAPlayersKeysOneAPoll) {
     Court k = court(Side::kRight, 60, 100, 4.3f, 2.8f, 1);
     int left_y = 199;
     game::ShownPlaces shown = k.shown;
-    pad_open();
+    pad::open();
     pad::computer::play(sides, &shown, 5);
     std::vector<std::string> allowed;
     if (sides != Sides::kRight) allowed.insert(allowed.end(), {"down 0", "up 0", "down 4", "up 4"});

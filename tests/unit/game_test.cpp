@@ -364,7 +364,7 @@ TEST(PadLayer, TranslatesBoundKeysAndQuitRequests) {
   };
   for (const auto& c : cases) {
     SDL_Event e = c.in;
-    pad_translate(&e);
+    pad::translate(&e);
     SCOPED_TRACE(testing::Message() << "in type " << int(c.in.type) << " key " << int(c.in.key.keysym.sym));
     EXPECT_EQ(e.type, c.type);
     if (e.type == SDL_JOYBUTTONDOWN || e.type == SDL_JOYBUTTONUP) {

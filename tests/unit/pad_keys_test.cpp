@@ -17,7 +17,7 @@ namespace {
 struct TranslateCase {
   const char* name;
   SDL_Event event;
-  bool rewritten;  // what pad_translate answers
+  bool rewritten;  // what pad::translate answers
   Uint8 type;      // and then the button event's type and button
   Uint8 button;
 };
@@ -71,7 +71,7 @@ TEST(PadKeys, TranslateTable) {
     SCOPED_TRACE(testing::Message() << c.name << ", event type " << int(c.event.type) << ", key "
                                     << c.event.key.keysym.sym);
     SDL_Event e = c.event;
-    EXPECT_EQ(pad_translate(&e), c.rewritten);
+    EXPECT_EQ(pad::translate(&e), c.rewritten);
     expect_translated(c, c.event, e);
   }
 }
@@ -80,14 +80,55 @@ TEST(PadKeys, TranslateTable) {
 TEST(PadKeys, PolledEventsAreTranslatedTheSameWay) {
   Display display(32);
   ASSERT_TRUE(display.screen());
-  pad_open();
+  pad::open();
   for (const TranslateCase& c : translate_cases()) {
     SCOPED_TRACE(testing::Message() << c.name << ", event type " << int(c.event.type) << ", key "
                                     << c.event.key.keysym.sym);
     SDL_Event pushed = c.event;
     ASSERT_EQ(SDL_PushEvent(&pushed), 0);
     SDL_Event e{};
-    ASSERT_TRUE(pad_poll_event(&e));
+    ASSERT_TRUE(pad::poll_event(&e));
     expect_translated(c, c.event, e);
   }
+}
+
+namespace {
+
+std::vector<Uint8> claimed_types;  // of every event the hook was asked about
+
+// Claims F1 and nothing else.
+bool claim_f1(const SDL_Event& e) {
+  claimed_types.push_back(e.type);
+  return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F1;
+}
+
+}  // namespace
+
+// The claim hook sees each queued event as it came, before the key table:
+// what it claims is used up, the rest is translated as without it. Opening
+// the pads again forgets it.
+TEST(PadKeys, TheClaimHookIsAskedFirst) {
+  Display display(32);
+  ASSERT_TRUE(display.screen());
+  pad::open();
+  pad::set_claim_hook(claim_f1);
+  claimed_types.clear();
+  SDL_Event pushed[] = {key(SDL_KEYDOWN, SDLK_F1), key(SDL_KEYDOWN, SDLK_w), key(SDL_KEYUP, SDLK_F1)};
+  for (SDL_Event& e : pushed) ASSERT_EQ(SDL_PushEvent(&e), 0);
+  SDL_Event e{};
+  EXPECT_FALSE(pad::poll_event(&e)) << "F1 down is claimed";
+  ASSERT_TRUE(pad::poll_event(&e));
+  EXPECT_EQ(e.type, SDL_JOYBUTTONDOWN);
+  EXPECT_EQ(e.jbutton.button, pad::kStickUp);
+  EXPECT_FALSE(pad::poll_event(&e)) << "F1 up is claimed";
+  EXPECT_EQ(claimed_types, (std::vector<Uint8>{SDL_KEYDOWN, SDL_KEYDOWN, SDL_KEYUP}))
+      << "the hook sees the key events, not their translations";
+
+  pad::open();
+  claimed_types.clear();
+  SDL_Event again = key(SDL_KEYDOWN, SDLK_F1);
+  ASSERT_EQ(SDL_PushEvent(&again), 0);
+  ASSERT_TRUE(pad::poll_event(&e)) << "no hook after pad::open";
+  EXPECT_EQ(e.type, SDL_KEYDOWN);
+  EXPECT_TRUE(claimed_types.empty());
 }

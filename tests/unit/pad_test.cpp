@@ -60,7 +60,7 @@ std::string describe(const SDL_Event& e) {
 std::vector<std::string> poll_all() {
   std::vector<std::string> out;
   SDL_Event e;
-  for (int i = 0; i < 40 && pad_poll_event(&e); ++i) out.push_back(describe(e));
+  for (int i = 0; i < 40 && pad::poll_event(&e); ++i) out.push_back(describe(e));
   return out;
 }
 
@@ -183,7 +183,7 @@ TEST(DesktopPads, HeldButtonsTable) {
 // The layer's polls with stand-in pads, on a headless display for the queue.
 class PadLayerPolls : public ::testing::Test {
  protected:
-  void SetUp() override { pad_open(); }
+  void SetUp() override { pad::open(); }
   void TearDown() override { d::set_source(nullptr); }
   void use(FakePads& pads) { d::set_source(&pads); }
   static bool push(SDL_Event e) { return SDL_PushEvent(&e) == 0; }
@@ -298,7 +298,7 @@ TEST_F(PadLayerPolls, AnAxisFloodDelaysNoKeyAndLosesNoRelease) {
       ASSERT_TRUE(push(test_events::key(SDL_KEYUP, SDLK_s))) << "the release was lost";
     }
     SDL_Event e;
-    if (pad_poll_event(&e)) handed.push_back(std::to_string(pass) + ": " + describe(e));
+    if (pad::poll_event(&e)) handed.push_back(std::to_string(pass) + ": " + describe(e));
   }
   EXPECT_EQ(handed, (Events{"10: down 4", "20: up 4"}));
 }
@@ -310,12 +310,12 @@ TEST_F(PadLayerPolls, AnEmptyPassHandsOnNothing) {
   for (FakePads* pads : {&none, &two}) {
     use(*pads);
     SDL_Event e = down(pad::kStart);
-    EXPECT_FALSE(pad_poll_event(&e)) << pads->count() << " pads";
+    EXPECT_FALSE(pad::poll_event(&e)) << pads->count() << " pads";
   }
   two.pads[0] = buttons({d::kButtonDpadUp});
   EXPECT_EQ(poll_all(), Events{"down 0"});
   SDL_Event e;
-  EXPECT_FALSE(pad_poll_event(&e)) << "a held pad is no new event";
+  EXPECT_FALSE(pad::poll_event(&e)) << "a held pad is no new event";
 }
 
 // Events the layer does not translate pass through unchanged, byte for byte.
@@ -327,10 +327,10 @@ TEST_F(PadLayerPolls, UntranslatedEventsPassUnchanged) {
     for (const SDL_Event& original : originals) {
       SCOPED_TRACE(testing::Message() << describe(original) << (with_pads ? " with a pad" : ""));
       SDL_Event e = original;
-      EXPECT_FALSE(pad_translate(&e));
+      EXPECT_FALSE(pad::translate(&e));
       EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
       ASSERT_TRUE(push(original));
-      ASSERT_TRUE(pad_poll_event(&e));
+      ASSERT_TRUE(pad::poll_event(&e));
       EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
     }
   }
@@ -362,7 +362,7 @@ TEST(DesktopPadsOnSdl, AClassicPadReadFromItsDeviceAndUnplugged) {
     GTEST_SKIP() << "this SDL reads no pty as a joystick";
   }
   ASSERT_TRUE(SDL_SetVideoMode(320, 240, 32, 0));
-  pad_open();
+  pad::open();
   // Writes one axis event and waits (no timer: poll wakes when it is
   // there) until the slave side can read it, as SDL then does.
   auto write_axis = [master, slave](Uint8 number, Sint16 value) {
@@ -533,6 +533,10 @@ TEST_F(PadLayerPolls, DrainedEventsOfEachKindAreToldApart) {
       {"hat 0 up, controller", Layout::kController, joy_hat(0, SDL_HAT_UP), {"down 0", "up 0"}},
       {"button: D-pad down", Layout::kController, down(d::kButtonDpadDown), {"down 4", "up 4"}},
       {"button 32 and over are no button", Layout::kController, down(32 + d::kButtonDpadDown), {}},
+      // The edge of a 32-bit button set: 31 is its last bit, 32 none (its
+      // bit would be A's, the right bat down, if the shift wrapped).
+      {"button 31: a bit of its own", Layout::kController, down(31), {}},
+      {"button 32: no bit at all", Layout::kController, down(32), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

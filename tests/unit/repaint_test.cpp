@@ -31,6 +31,13 @@ Rects listed(const game::RepaintList& list) {
   return out;
 }
 
+// No pixel is repainted twice: no two listed places overlap.
+void expect_apart(const game::RepaintList& list) {
+  for (int i = 0; i < list.count(); ++i)
+    for (int j = i + 1; j < list.count(); ++j)
+      EXPECT_FALSE(game::rects_overlap(list[i], list[j])) << "places " << i << " and " << j << " overlap";
+}
+
 TEST(RepaintList, MergesOnlyPlacesThatOverlap) {
   const struct {
     const char* what;
@@ -46,12 +53,19 @@ TEST(RepaintList, MergesOnlyPlacesThatOverlap) {
       // The merged box reaches a place the new one alone did not.
       {"merges cascade", {r(0, 10, 4, 4), r(0, 0, 4, 4), r(2, 2, 4, 4), r(3, 5, 2, 6)},
        {r(0, 0, 6, 14)}},
+      // The new place meets only the second; their box then meets the
+      // first, listed before the place it merged with.
+      {"a merged box reaches a place listed earlier", {r(0, 0, 4, 4), r(10, 0, 4, 10), r(2, 8, 10, 4)},
+       {r(0, 0, 14, 12)}},
+      {"... two places listed earlier", {r(0, 0, 4, 4), r(0, 20, 4, 4), r(10, 0, 4, 24), r(2, 8, 10, 4)},
+       {r(0, 0, 14, 24)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     game::RepaintList list;
     for (const SDL_Rect& a : c.added) list.add(a);
     EXPECT_EQ(sorted(listed(list)), sorted(c.listed));
+    expect_apart(list);
   }
 }
 
@@ -86,6 +100,7 @@ TEST(RepaintList, PlacesThatMeetATextGrowToHoldItWhole) {
     for (const SDL_Rect& a : c.added) list.add(a);
     EXPECT_EQ(list.take_in_whole(text), c.grows);
     EXPECT_EQ(sorted(listed(list)), sorted(c.listed));
+    expect_apart(list);
     EXPECT_FALSE(list.take_in_whole(text)) << "a second call finds nothing to grow";
   }
 }

@@ -16,6 +16,7 @@
 #include "Game.h"
 #include "Pad.h"
 #include "PadButtons.h"
+#include "Runtime.h"
 #include "TestClock.h"
 #include "Window.h"
 #include "WorkingDirectory.h"
@@ -81,8 +82,8 @@ TEST_P(WindowKeys, ClaimsAndTogglesOnlyTheFullscreenKeys) {
   Display display(32);
   ASSERT_TRUE(display.screen());
   const KeyCase& c = GetParam();
-  EXPECT_EQ(window_handle_event(c.event), c.claimed);
-  const bool expect_toggle = c.toggles && running_on_sdl12_compat();
+  EXPECT_EQ(window::handle_event(c.event), c.claimed);
+  const bool expect_toggle = c.toggles && runtime::on_sdl12_compat();
   EXPECT_EQ(toggle_calls, expect_toggle ? 1 : 0);
   if (expect_toggle) {
     EXPECT_EQ(toggled_surface, display.screen());
@@ -97,7 +98,7 @@ TEST_P(WindowKeys, ClaimsAndTogglesOnlyTheFullscreenKeys) {
 TEST_P(WindowKeys, ClaimsTheSameKeysWithoutAWindow) {
   ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   const KeyCase& c = GetParam();
-  EXPECT_EQ(window_handle_event(c.event), c.claimed);
+  EXPECT_EQ(window::handle_event(c.event), c.claimed);
   EXPECT_EQ(toggle_calls, 0);
 }
 
@@ -107,19 +108,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowKeys, ::testing::ValuesIn(kKeyCases),
 TEST(Window, FullscreenIsOnlyAskedOfSdl12Compat) {
   const SDL_version* linked = SDL_Linked_Version();
   ASSERT_TRUE(linked);
-  EXPECT_EQ(running_on_sdl12_compat(), linked->patch >= 50);
+  EXPECT_EQ(runtime::on_sdl12_compat(), linked->patch >= 50);
 }
 
 TEST(Window, SecondPressGivesTheWindowBack) {
-  if (!running_on_sdl12_compat()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
+  if (!runtime::on_sdl12_compat()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
   Display display(32);
   ASSERT_TRUE(display.screen());
   toggle_calls = 0;
   const SDL_Event f11_down = key(SDL_KEYDOWN, SDLK_F11);
   const SDL_Event alt_return = key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
-  ASSERT_TRUE(window_handle_event(f11_down));
+  ASSERT_TRUE(window::handle_event(f11_down));
   EXPECT_NE(display.screen()->flags & SDL_FULLSCREEN, 0u);
-  ASSERT_TRUE(window_handle_event(alt_return));
+  ASSERT_TRUE(window::handle_event(alt_return));
   EXPECT_EQ(display.screen()->flags & SDL_FULLSCREEN, 0u);
   EXPECT_EQ(toggle_calls, 2);
   // The game keeps drawing to the surface it was given.
@@ -161,8 +162,8 @@ TEST_F(WindowInGame, PadLayerHandsTheGameNothingForAWindowKey) {
   push(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT));
   push(key(SDL_KEYDOWN, SDLK_RETURN));
   SDL_Event event{};
-  EXPECT_FALSE(pad_poll_event(&event));
-  ASSERT_TRUE(pad_poll_event(&event));
+  EXPECT_FALSE(pad::poll_event(&event));
+  ASSERT_TRUE(pad::poll_event(&event));
   EXPECT_EQ(event.type, SDL_JOYBUTTONDOWN);
   EXPECT_EQ(event.jbutton.button, pad::kStart);
 }
@@ -172,7 +173,7 @@ TEST_F(WindowInGame, PadLayerHandsTheGameNothingForAWindowKey) {
 // toggle nothing, whatever their events.
 struct StartRequestCase {
   const char* name;
-  const char* value;  // of kFullscreenVariable; null: unset
+  const char* value;  // of window::kFullscreenVariable; null: unset
   bool toggles;       // on sdl12-compat
 };
 
@@ -182,18 +183,18 @@ class WindowStartRequest : public WindowInGame, public ::testing::WithParamInter
     toggle_calls = 0;
     const char* value = GetParam().value;
     if (value) {
-      setenv(kFullscreenVariable, value, 1);
+      setenv(window::kFullscreenVariable, value, 1);
     } else {
-      unsetenv(kFullscreenVariable);
+      unsetenv(window::kFullscreenVariable);
     }
     WindowInGame::SetUp();
   }
-  void TearDown() override { unsetenv(kFullscreenVariable); }
+  void TearDown() override { unsetenv(window::kFullscreenVariable); }
 };
 
 TEST_P(WindowStartRequest, IsAppliedAtStartUpAlone) {
   const StartRequestCase& c = GetParam();
-  const bool expect_toggle = c.toggles && running_on_sdl12_compat();
+  const bool expect_toggle = c.toggles && runtime::on_sdl12_compat();
   EXPECT_EQ(toggle_calls, expect_toggle ? 1 : 0) << "after start-up, before any pass";
   if (expect_toggle) {
     EXPECT_EQ(toggled_surface, game_->screen());
@@ -214,13 +215,47 @@ const StartRequestCase kStartRequestCases[] = {
 INSTANTIATE_TEST_SUITE_P(Values, WindowStartRequest, ::testing::ValuesIn(kStartRequestCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The request meets the display as it is: a window is toggled (on
+// sdl12-compat), a display already fullscreen is left alone, and with no
+// video mode set there is nothing to toggle.
+TEST(WindowStartRequestDisplay, OnlyAWindowIsToggled) {
+  const struct {
+    const char* name;
+    bool video_mode;  // a display surface is there
+    bool fullscreen;  // and already fullscreen
+    bool toggles;     // on sdl12-compat
+  } cases[] = {
+      {"a window", true, false, true},
+      {"already fullscreen", true, true, false},
+      {"no video mode", false, false, false},
+  };
+  setenv(window::kFullscreenVariable, "1", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Display> display;
+    if (c.video_mode) {
+      display = std::make_unique<Display>(32);
+      ASSERT_TRUE(display->screen());
+      // The dummy driver has no fullscreen of its own: the flag is what
+      // the window layer reads.
+      if (c.fullscreen) display->screen()->flags |= SDL_FULLSCREEN;
+    }
+    ASSERT_EQ(SDL_GetVideoSurface() != nullptr, c.video_mode);
+    toggle_calls = 0;
+    window::apply_start_request();
+    EXPECT_EQ(toggle_calls, c.toggles && runtime::on_sdl12_compat() ? 1 : 0);
+    if (display) display->screen()->flags &= ~static_cast<Uint32>(SDL_FULLSCREEN);
+  }
+  unsetenv(window::kFullscreenVariable);
+}
+
 // A game started a second time in the same process, after the first has
 // shut SDL down, gets the request again.
 TEST(WindowStart, EveryStartUpAppliesTheRequest) {
-  if (!running_on_sdl12_compat()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
+  if (!runtime::on_sdl12_compat()) GTEST_SKIP() << "classic SDL: fullscreen is never asked for";
   SavedWorkingDirectory start_dir;
   ASSERT_EQ(chdir(VOLAMO_ASSETS_DIR), 0);
-  setenv(kFullscreenVariable, "1", 1);
+  setenv(window::kFullscreenVariable, "1", 1);
   toggle_calls = 0;
   for (int run = 1; run <= 2; ++run) {
     game::Game game(32);
@@ -229,7 +264,7 @@ TEST(WindowStart, EveryStartUpAppliesTheRequest) {
     EXPECT_NE(game.screen()->flags & SDL_FULLSCREEN, 0u);
     game.shutdown();
   }
-  unsetenv(kFullscreenVariable);
+  unsetenv(window::kFullscreenVariable);
 }
 
 }  // namespace

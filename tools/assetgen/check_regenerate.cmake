@@ -1,9 +1,10 @@
 # Runs assetgen into OUT_DIR (emptied first) and byte-compares each output
-# with its committed copy: the five game files in COMMITTED_DIR, the icons in
-# COMMITTED_ICON_DIR and the example's sprite sheet in COMMITTED_DEMO_DIR.
-# Fails naming every file that differs.
+# with its committed copy: the game's files ASSETS (VOLAMO_ASSETS, separated
+# by commas) in COMMITTED_DIR, the icons in COMMITTED_ICON_DIR and the
+# example's sprite sheet in COMMITTED_DEMO_DIR. Fails naming every file
+# that differs.
 
-foreach(var ASSETGEN OUT_DIR COMMITTED_DIR COMMITTED_ICON_DIR COMMITTED_DEMO_DIR)
+foreach(var ASSETGEN ASSETS OUT_DIR COMMITTED_DIR COMMITTED_ICON_DIR COMMITTED_DEMO_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_regenerate.cmake needs -D${var}=...")
   endif()
@@ -22,7 +23,8 @@ endif()
 
 # Pairs of fresh file and committed file.
 set(pairs "")
-foreach(name board.bmp ball.bmp bat.bmp vera.bmp vera.dat)
+string(REPLACE "," ";" assets "${ASSETS}")
+foreach(name IN LISTS assets)
   list(APPEND pairs "assets/${name}|${COMMITTED_DIR}/${name}")
 endforeach()
 foreach(name volamo-48.png volamo-256.png)

@@ -32,7 +32,7 @@ extern "C" SDL_Joystick* __wrap_SDL_JoystickOpen(int device_index) {
 // joystick's events too, for the control table to ignore.
 TEST(HandheldPad, RawJoystickEventsPassUnchanged) {
   Display display(32);
-  pad_open();
+  pad::open();
   SDL_Event mouse{};
   mouse.type = SDL_MOUSEMOTION;
   mouse.motion.type = SDL_MOUSEMOTION;
@@ -52,11 +52,11 @@ TEST(HandheldPad, RawJoystickEventsPassUnchanged) {
   for (const SDL_Event& original : events) {
     SCOPED_TRACE(testing::Message() << "event type " << int(original.type));
     SDL_Event e;
-    ASSERT_TRUE(pad_poll_event(&e));
+    ASSERT_TRUE(pad::poll_event(&e));
     EXPECT_EQ(std::memcmp(&e, &original, sizeof e), 0);
   }
   SDL_Event e;
-  EXPECT_FALSE(pad_poll_event(&e)) << "an empty queue hands on nothing";
+  EXPECT_FALSE(pad::poll_event(&e)) << "an empty queue hands on nothing";
 }
 
 // Start-up opens joystick 0, and only it, before the video mode; a game
@@ -73,6 +73,6 @@ TEST(HandheldPad, StartUpOpensJoystickZero) {
     game.shutdown();
   }
   opened.clear();
-  pad_open();
-  EXPECT_EQ(opened, std::vector<int>{0}) << "pad_open alone";
+  pad::open();
+  EXPECT_EQ(opened, std::vector<int>{0}) << "pad::open alone";
 }

@@ -105,7 +105,7 @@ using Events = std::vector<std::string>;
 Events poll_all() {
   Events out;
   SDL_Event e;
-  for (int i = 0; i < 40 && pad_poll_event(&e); ++i) out.push_back(describe(e));
+  for (int i = 0; i < 40 && pad::poll_event(&e); ++i) out.push_back(describe(e));
   return out;
 }
 
@@ -120,7 +120,7 @@ FakeJoystick with_buttons(FakeJoystick j, std::initializer_list<Uint8> down) {
   return j;
 }
 
-// A display for the queue; the stand-in joysticks are set before pad_open.
+// A display for the queue; the stand-in joysticks are set before pad::open.
 class PadsOnSdl : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,7 +137,7 @@ class PadsOnSdl : public ::testing::Test {
     driver.joysticks = joysticks;
     driver.version = &runtime;
     setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 1);
-    pad_open();
+    pad::open();
     unsetenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
   }
   FakeJoystick& joystick(size_t index) { return driver.joysticks[index]; }
@@ -277,7 +277,7 @@ TEST_F(PadsOnSdl, ATapIsCreditedToThePadThatMadeIt) {
 }
 
 // SDL shut down closes the pads, and the layer forgets them; started again,
-// pad_open opens what SDL lists then.
+// pad::open opens what SDL lists then.
 TEST_F(PadsOnSdl, OpensAfreshAfterSdlIsStartedAgain) {
   open({with_buttons(controller(), {d::kButtonDpadDown})}, kCompat);
   EXPECT_EQ(poll_all(), Events{"down 4"});

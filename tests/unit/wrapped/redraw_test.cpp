@@ -6,8 +6,11 @@
 // into a model of the picture shown. A long seeded game is played twice on
 // the test clock, once with full_redraw_pass and once with pass; after every
 // pass both the display surface and the picture shown must be byte for byte
-// the full redraw's.
+// the full redraw's. SDL_SetClipRect is wrapped too, to see where a pass
+// repaints; run() is driven to its end by a Start pushed from a pass's
+// sleep, and a game is started a second time.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +27,8 @@
 #include "Game.h"
 #include "PadButtons.h"
 #include "Player.h"
+#include "Runtime.h"
 #include "TestClock.h"
-#include "Window.h"
 #include "WorkingDirectory.h"
 
 namespace {
@@ -52,6 +55,9 @@ struct ShownModel {
   int update_calls = 0;       // SDL_UpdateRects and SDL_UpdateRect
   long long updated_pixels = 0;
   std::string bad_rect;       // the first rectangle outside the screen or empty
+  // The clip rectangles set on the display (none for a reset) and the
+  // rectangles of the SDL_UpdateRects calls, since a test last cleared them.
+  std::vector<SDL_Rect> clips, updated;
 
   void copy(SDL_Surface* s, int x, int y, int w, int h) {
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > s->w || y + h > s->h) {
@@ -79,6 +85,22 @@ extern "C" {
 int __real_SDL_Flip(SDL_Surface* screen);
 void __real_SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects);
 void __real_SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+SDL_bool __real_SDL_SetClipRect(SDL_Surface* surface, const SDL_Rect* rect);
+void __real_SDL_Quit(void);
+
+// An SDL whose video outlives the game's shutdown, as when another part of
+// the process still uses it: while this is set, SDL_Quit quits every other
+// subsystem, and setting the same video mode again keeps the display surface.
+bool video_outlives_quit = false;
+void __wrap_SDL_Quit(void) {
+  if (!video_outlives_quit) return __real_SDL_Quit();
+  SDL_QuitSubSystem(SDL_INIT_EVERYTHING & ~static_cast<Uint32>(SDL_INIT_VIDEO));
+}
+
+SDL_bool __wrap_SDL_SetClipRect(SDL_Surface* surface, const SDL_Rect* rect) {
+  if (rect && surface == SDL_GetVideoSurface()) shown.clips.push_back(*rect);
+  return __real_SDL_SetClipRect(surface, rect);
+}
 
 int __wrap_SDL_Flip(SDL_Surface* screen) {
   ++shown.flips;
@@ -88,6 +110,7 @@ int __wrap_SDL_Flip(SDL_Surface* screen) {
 void __wrap_SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects) {
   ++shown.update_calls;
   if (count <= 0 && shown.bad_rect.empty()) shown.bad_rect = "an update of no rectangles";
+  shown.updated.insert(shown.updated.end(), rects, rects + (count > 0 ? count : 0));
   for (int i = 0; i < count; ++i) shown.copy(screen, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
   __real_SDL_UpdateRects(screen, count, rects);
 }
@@ -425,7 +448,7 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
     // sdl12-compat keeps the display surface, its pixels and its format when
     // the same mode is set again, only clearing it: nothing tells the game.
     // The game sets its mode once, at start-up.
-    if (std::strcmp(c.what, "a new video mode") == 0 && running_on_sdl12_compat()) continue;
+    if (std::strcmp(c.what, "a new video mode") == 0 && runtime::on_sdl12_compat()) continue;
     auto g = start_game();
     for (int i = 0; i < 30; ++i) g->pass();
     g->ball()->set_auto_move(0);
@@ -448,6 +471,123 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
     SDL_GetVideoSurface()->flags &= ~static_cast<Uint32>(SDL_FULLSCREEN);
     EXPECT_EQ(shown.bad_rect, "");
   }
+}
+
+// Rectangles as text, in their order: "x,y wxh; ...".
+std::string rects_text(const std::vector<SDL_Rect>& rects) {
+  std::string out;
+  for (const SDL_Rect& r : rects)
+    out += std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+           std::to_string(r.h) + "; ";
+  return out;
+}
+
+// A pass repaints exactly the places it updates: each clip rectangle it sets
+// on the display is the next of the rectangles it hands SDL_UpdateRects, and
+// none is left over from an earlier, longer list. The seeded script makes
+// passes whose lists are shorter than the one before.
+TEST_P(RedrawTest, APassRepaintsExactlyThePlacesItUpdates) {
+  auto g = start_game();
+  ASSERT_TRUE(g->screen());
+  Script script(5);
+  int shorter_lists = 0;
+  size_t last_listed = 0;
+  for (int pass = 0; pass < 3000; ++pass) {
+    script.before_pass(*g);
+    shown.clips.clear();
+    shown.updated.clear();
+    g->pass();
+    ASSERT_EQ(rects_text(shown.clips), rects_text(shown.updated)) << "pass " << pass;
+    if (shown.updated.empty()) continue;
+    shorter_lists += shown.updated.size() < last_listed;
+    last_listed = shown.updated.size();
+  }
+  EXPECT_GE(shorter_lists, 10) << "too few passes listed fewer places than the pass before";
+}
+
+// A game started again after shutdown draws its first pass whole and
+// flips, showing what a new game's first pass shows, whether SDL was quit
+// between (a new display surface) or its video outlived the shutdown (on
+// sdl12-compat, the same surface, pixels and format again, only cleared).
+TEST_P(RedrawTest, AGameStartedAgainShowsItsFirstPictureWhole) {
+  Picture fresh;
+  {
+    auto g = start_game();
+    g->pass();
+    fresh = capture(g->screen());
+  }
+  for (const bool video_outlives : {false, true}) {
+    SCOPED_TRACE(video_outlives ? "SDL's video outlives the shutdown" : "SDL quit");
+    auto g = start_game();
+    for (int i = 0; i < 40; ++i) g->pass();  // the ball moves away from its start
+    video_outlives_quit = video_outlives;
+    g->shutdown();
+    video_outlives_quit = false;
+    std::srand(1);
+    test_clock::set(0);
+    ASSERT_TRUE(g->start()) << g->error();
+    const int flips = shown.flips, updates = shown.update_calls;
+    g->pass();
+    EXPECT_EQ(shown.flips, flips + 1) << "the first pass flips";
+    EXPECT_EQ(shown.update_calls, updates);
+    EXPECT_TRUE(capture(g->screen()) == fresh) << "the display differs from a new game's first picture";
+    EXPECT_TRUE(shown.picture == fresh) << "the picture shown differs from a new game's first picture";
+  }
+}
+
+// run() on the test clock. Each pass ends in its 5 ms sleep; the sleep of
+// pass kStartAfter pushes Start, the next pass takes it and completes, and
+// run() shuts down and returns 0. A loop that never ends is stopped by a
+// real-time alarm, which only a broken loop waits for.
+namespace run_script {
+constexpr int kStartAfter = 40;
+int passes = 0;  // sleeps of a pass's length so far
+void at_sleep(Uint32 ms) {
+  if (ms != game::kPassSleepMs || ++passes != kStartAfter) return;
+  SDL_Event start = test_events::joy_button(SDL_JOYBUTTONDOWN, pad::kStart);
+  SDL_PushEvent(&start);
+}
+void hung(int) {
+  const char message[] = "run() did not return: its loop ran on without passes\n";
+  if (write(STDERR_FILENO, message, sizeof message - 1) < 0) _exit(2);
+  _exit(1);
+}
+}  // namespace run_script
+
+// Whole-redraw mode flips every pass; the other mode flips the first pass
+// and updates rectangles after it. Both show the same last picture.
+TEST_P(RedrawTest, RunPlaysPassesInItsDrawingModeUntilStart) {
+  const struct {
+    const char* name;
+    game::Drawing drawing;
+  } cases[] = {{"whole", game::Drawing::kWhole}, {"changes", game::Drawing::kChanges}};
+  Picture last[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::srand(1);
+    test_clock::set(0);
+    shown = ShownModel{};
+    run_script::passes = 0;
+    test_clock::set_delay_hook(run_script::at_sleep);
+    signal(SIGALRM, run_script::hung);
+    alarm(20);
+    game::Game g(GetParam(), cases[i].drawing);
+    const int status = g.run();
+    alarm(0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_script::passes, run_script::kStartAfter + 1) << "the pass that takes Start is the last";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "run() shuts SDL down";
+    if (cases[i].drawing == game::Drawing::kWhole) {
+      EXPECT_EQ(shown.flips, run_script::kStartAfter + 1) << "every pass flips";
+      EXPECT_EQ(shown.update_calls, 0);
+    } else {
+      EXPECT_EQ(shown.flips, 1) << "the first pass flips";
+      EXPECT_GT(shown.update_calls, 0) << "the ball's moves are updated";
+    }
+    EXPECT_EQ(shown.bad_rect, "");
+    last[i] = shown.picture;
+  }
+  EXPECT_TRUE(last[0] == last[1]) << "the two modes end on different pictures";
 }
 
 }  // namespace
