@@ -168,4 +168,8 @@ say "building the game"
 logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DVOLAMO_TARGET=web \
   -DVOLAMO_WERROR=ON -DVOLAMO_WEB_SDL_PREFIX="$prefix" -DVOLAMO_WEB_SITE_DIR="$out/site"
 cmake --build "$out/game" -j "$jobs" --target site
+# The sizes of the two files the page fetches, for its progress bar (a
+# server that compresses them sends other lengths).
+printf '{"volamo.wasm": %d, "volamo.data": %d}\n' "$(stat -c %s "$out/site/volamo.wasm")" \
+  "$(stat -c %s "$out/site/volamo.data")" > "$out/site/sizes.json"
 say "page ready in $out/site"
