@@ -10,7 +10,7 @@ WEB_BUILD ?= build-web
 WEB_PORT  ?= 8015
 # dpkg-dev and xz-utils: apt-get source unpacks with dpkg-source.
 WEB_PKGS      = cmake make patch dpkg-dev xz-utils emscripten
-WEB_TEST_PKGS = $(WEB_PKGS) gcc chromium
+WEB_TEST_PKGS = $(WEB_PKGS) gcc chromium firefox-esr
 
 .PHONY: web play-web web-test web-bench deps-web deps-web-test deps-web-bench
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds the web page of the game into $1 (default build-web):
-#   $1/site/   the static files to serve: index.html, volamo.js, volamo.wasm, volamo.data
+#   $1/site/   the static files to serve: index.html, volamo.js, volamo.wasm, volamo.data,
+#              and what makes the page an app that plays offline (web/site.mjs)
 # Steps, each skipped when its result is already there and still current:
 #   1. Debian's sources of SDL 2 and sdl12-compat, fetched with apt-get source
 #      through a private apt configuration in $1/apt (the machine's /etc/apt is
@@ -188,4 +189,5 @@ site=$out/site
 mkdir -p "$site"
 cp "$out/game/volamo.js" "$out/game/volamo.wasm" "$out/game/volamo.data" "$site/"
 cp "$here/page/index.html" "$here/page/page.js" "$site/"
+node "$here/site.mjs" "$site"  # manifest, icons, service worker: installable, offline
 say "page ready in $site"

@@ -1,9 +1,12 @@
 #!/bin/bash
 # The web build's tests, after web/build.sh has made $1 (default build-web):
 #   1. the glibc-compatible rand() against this machine's glibc, natively;
-#   2. the page in headless chromium (web/tests/page.test.mjs, node's test
-#      runner), with puppeteer-core installed into $1/node by `npm ci` from
-#      the lock file in web/tests.
+#   2. the server of `make play-web` over plain HTTP (web/tests/serve.test.mjs);
+#   3. every browser test file (web/tests/*.test.mjs that launches a browser)
+#      once in each browser of VOLAMO_BROWSERS (default: Debian's chromium,
+#      then firefox-esr), under node's test runner, with puppeteer-core
+#      installed into $1/node by `npm ci` from the lock file in web/tests.
+#      A check that a browser cannot make is skipped there, saying why.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,5 +29,11 @@ if ! cmp -s "$here/tests/package-lock.json" "$node_dir/package-lock.json" \
   (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-echo "== the page in headless chromium"
-VOLAMO_WEB_BUILD=$out node --test "$here/tests/page.test.mjs"
+echo "== the web server"
+node --test "$here/tests/serve.test.mjs"
+
+mapfile -t browser_tests < <(grep -l 'launchBrowser' "$here"/tests/*.test.mjs)
+for browser in ${VOLAMO_BROWSERS:-chromium firefox}; do
+  echo "== the page in headless $browser: ${browser_tests[*]##*/}"
+  VOLAMO_BROWSER=$browser VOLAMO_WEB_BUILD=$out node --test "${browser_tests[@]}"
+done

@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { launchChromium } from '../browser.mjs';
+import { can, launchBrowser } from '../browser.mjs';
 import { serveFolder } from '../serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -62,7 +62,7 @@ before(async () => {
   assert.ok(existsSync(join(site, 'index.html')), 'no ' + site + ' (run `make web`)');
   server = await serveFolder(site, 0, extraPages);
   origin = 'http://127.0.0.1:' + server.address().port;
-  browser = await launchChromium(build, { protocolTimeout: LIMIT * 2 });
+  browser = await launchBrowser(build, { protocolTimeout: LIMIT * 2 });
 });
 
 after(async () => {
@@ -117,9 +117,12 @@ async function openPage({ path = '/', setup, setupArg, viewport = { width: 960, 
   return { page, errors };
 }
 
+// The errors seen up to now: firefox reports requests answered 304 as failed
+// once their page is being closed.
 async function closePage({ page, errors }) {
+  const seen = [...errors];
   await page.close();
-  assert.deepEqual(errors, [], 'errors in the console');
+  assert.deepEqual(seen, [], 'errors in the console');
 }
 
 const frames = (page) => page.evaluate(() => window.volamo.frames);
@@ -338,7 +341,7 @@ test('arrow keys, space and page keys never scroll the page', async () => {
   for (const when of ['before', 'during']) {
     if (when === 'during') await startWithKey(page);
     await page.evaluate(() => { window.__test.prevented = []; });
-    for (const key of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space', 'PageDown', 'End']) {
+    for (const key of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', ' ', 'PageDown', 'End']) {
       await page.keyboard.press(key);
     }
     const seen = await page.evaluate(() => window.__test.prevented);
@@ -483,7 +486,8 @@ test('a browser without the Gamepad API plays with keys', async () => {
 
 // --- Touch ---------------------------------------------------------------------------
 
-test('a finger in each half of the picture moves that side\'s bat; lifting it stops the bat', async () => {
+test('a finger in each half of the picture moves that side\'s bat; lifting it stops the bat',
+  { skip: !can().cdp && 'this browser takes no raw touch events (the DevTools protocol\'s Input.dispatchTouchEvent)' }, async () => {
   const session = await openPage({ viewport: { width: 960, height: 720, hasTouch: true, isMobile: true } });
   const { page } = session;
   const client = await page.createCDPSession();
