@@ -1,0 +1,101 @@
+// How fast the page gets going on a phone's line, in headless chromium with
+// the DevTools protocol's network emulation (puppeteer's "Fast 4G" and
+// "Slow 4G" presets, and no emulation for comparison):
+//   node web/bench/load.mjs [BUILD] [RUNS]      (after `make web`; RUNS: 3)
+// Each run is a first visit (a fresh browser context: nothing cached, no
+// service worker yet), served by web/serve.mjs as `make play-web` serves it
+// (gzip). Figures, from the navigation's start in the page's own clock:
+//   ready  the start prompt is ready for a tap: window.volamo.state is
+//          'ready' where the page has that state (it fetches and compiles
+//          the game while the prompt shows), else 'idle' (the prompt shown)
+//   tap    from a tap at that moment to the first frame the game draws
+//   bytes  what came over the line (transfer sizes) up to that frame
+// A benchmark, not a test: its figures depend on the machine and its load.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { createRequire } from 'node:module';
+import { launchChromium } from '../browser.mjs';
+import { serveFolder } from '../serve.mjs';
+
+const build = process.argv[2] || 'build-web';
+const runs = Number(process.argv[3] || 3);
+const LIMIT = 180000;  // ms
+const GOALS = { 'Fast 4G': { ready: 2000, tap: 150 } };
+
+const { PredefinedNetworkConditions } = createRequire(join(build, 'node', 'package.json'))('puppeteer-core');
+const presets = [['none', null], ['Fast 4G', PredefinedNetworkConditions['Fast 4G']],
+  ['Slow 4G', PredefinedNetworkConditions['Slow 4G']]];
+
+// In the page, before its scripts: the time of each state the page enters,
+// of the first touch, and of the first frame that is not all black.
+function watch() {
+  const t = window.__load = { states: {}, touch: null, frame: null };
+  let value;
+  Object.defineProperty(window, 'volamo', {
+    configurable: true,
+    get: () => value,
+    set(v) {
+      value = v;
+      let state = v.state;
+      t.states[state] ??= performance.now();
+      Object.defineProperty(v, 'state', {
+        configurable: true, enumerable: true, get: () => state,
+        set(s) { state = s; t.states[s] ??= performance.now(); },
+      });
+    },
+  });
+  window.addEventListener('touchstart', () => { t.touch ??= performance.now(); }, true);
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    put.call(this, image, ...rest);
+    if (t.frame === null && t.touch !== null && this.canvas.id === 'canvas') {
+      const d = image.data;
+      for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) { t.frame = performance.now(); break; }
+    }
+  };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+const summary = (xs) => `${median(xs).toFixed(0).padStart(6)} (${Math.min(...xs).toFixed(0)}-${Math.max(...xs).toFixed(0)})`;
+
+// 'ready' where the page fetches the game before the tap, else 'idle'.
+const readyState = /'ready'/.test(readFileSync(join(build, 'site', 'page.js'), 'utf8')) ? 'ready' : 'idle';
+const server = await serveFolder(join(build, 'site'), 0);
+const origin = `http://127.0.0.1:${server.address().port}/`;
+const browser = await launchChromium(build, { protocolTimeout: LIMIT });
+try {
+  console.log(`first visits, ${runs} runs each; ms from the navigation's start: median (min-max)`);
+  console.log(`ready: window.volamo.state === '${readyState}'`);
+  console.log(`${'line'.padEnd(9)} ${'ready at'.padStart(16)} ${'tap to frame'.padStart(16)} ${'KiB'.padStart(7)}`);
+  for (const [label, conditions] of presets) {
+    const ready = [], tap = [], bytes = [];
+    for (let run = 0; run < runs; ++run) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+      await page.emulateNetworkConditions(conditions);
+      await page.evaluateOnNewDocument(watch);
+      await page.goto(origin, { waitUntil: 'domcontentloaded', timeout: LIMIT });
+      await page.waitForFunction((state) => window.__load.states[state] !== undefined,
+        { timeout: LIMIT, polling: 10 }, readyState);
+      await page.touchscreen.tap(422, 195);
+      await page.waitForFunction(() => window.__load.frame !== null, { timeout: LIMIT, polling: 10 });
+      const t = await page.evaluate(() => ({
+        ...window.__load,
+        bytes: performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
+          .reduce((sum, e) => sum + (e.transferSize || 0), 0),
+      }));
+      ready.push(t.states[readyState]);
+      tap.push(t.frame - t.touch);
+      bytes.push(t.bytes / 1024);
+      await context.close();
+    }
+    const goal = GOALS[label];
+    const verdict = goal ? `  goals: ready <= ${goal.ready} ms ${median(ready) <= goal.ready ? 'met' : 'MISSED'}, ` +
+      `tap <= ${goal.tap} ms ${median(tap) <= goal.tap ? 'met' : 'MISSED'}` : '';
+    console.log(`${label.padEnd(9)} ${summary(ready).padStart(16)} ${summary(tap).padStart(16)} ${median(bytes).toFixed(0).padStart(7)}${verdict}`);
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
