@@ -2,22 +2,24 @@
 // the DevTools protocol's network emulation (puppeteer's "Fast 4G" and
 // "Slow 4G" presets, and no emulation for comparison):
 //   node web/bench/load.mjs [BUILD] [RUNS]      (after `make web`; RUNS: 3)
-// Each run is a first visit (a fresh browser context: nothing cached, no
-// service worker yet), served by web/serve.mjs as `make play-web` serves it
-// (gzip). Figures, from the navigation's start in the page's own clock:
+// Each run is a fresh browser context (nothing cached), served by
+// web/serve.mjs as `make play-web` serves it (gzip): a first visit, and a
+// repeat visit once the service worker has cached the build (the page then
+// comes from that cache, the line unused). Figures, from the navigation's
+// start in the page's own clock:
 //   ready  the start prompt is ready for a tap: window.volamo.state is
 //          'ready' where the page has that state (it fetches and compiles
 //          the game while the prompt shows), else 'idle' (the prompt shown)
 //   tap    from a tap at that moment to the first frame the game draws
-//   bytes  what came over the line (transfer sizes) up to that frame
+//   KiB    what came over the line (transfer sizes) up to that frame
 // A benchmark, not a test: its figures depend on the machine and its load.
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { createRequire } from 'node:module';
 import { launchChromium } from '../browser.mjs';
 import { serveFolder } from '../serve.mjs';
 
-const build = process.argv[2] || 'build-web';
+const build = resolve(process.argv[2] || 'build-web');
 const runs = Number(process.argv[3] || 3);
 const LIMIT = 180000;  // ms
 const GOALS = { 'Fast 4G': { ready: 2000, tap: 150 } };
@@ -63,37 +65,58 @@ const readyState = /'ready'/.test(readFileSync(join(build, 'site', 'page.js'), '
 const server = await serveFolder(join(build, 'site'), 0);
 const origin = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchChromium(build, { protocolTimeout: LIMIT });
-try {
-  console.log(`first visits, ${runs} runs each; ms from the navigation's start: median (min-max)`);
-  console.log(`ready: window.volamo.state === '${readyState}'`);
-  console.log(`${'line'.padEnd(9)} ${'ready at'.padStart(16)} ${'tap to frame'.padStart(16)} ${'KiB'.padStart(7)}`);
-  for (const [label, conditions] of presets) {
-    const ready = [], tap = [], bytes = [];
-    for (let run = 0; run < runs; ++run) {
-      const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
-      await page.emulateNetworkConditions(conditions);
-      await page.evaluateOnNewDocument(watch);
-      await page.goto(origin, { waitUntil: 'domcontentloaded', timeout: LIMIT });
-      await page.waitForFunction((state) => window.__load.states[state] !== undefined,
-        { timeout: LIMIT, polling: 10 }, readyState);
-      await page.touchscreen.tap(422, 195);
-      await page.waitForFunction(() => window.__load.frame !== null, { timeout: LIMIT, polling: 10 });
-      const t = await page.evaluate(() => ({
-        ...window.__load,
-        bytes: performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
-          .reduce((sum, e) => sum + (e.transferSize || 0), 0),
-      }));
-      ready.push(t.states[readyState]);
-      tap.push(t.frame - t.touch);
-      bytes.push(t.bytes / 1024);
-      await context.close();
+// One visit to the page on the line `conditions`; answers its figures. A
+// first visit (`repeat` false) keeps the service worker from registering:
+// its own downloads are not on the emulated line, which is the page's alone.
+// A repeat visit comes after a first one whose worker has cached the build.
+async function visit(conditions, repeat) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+    await page.evaluateOnNewDocument(watch);
+    if (repeat) {
+      await page.goto(origin, { waitUntil: 'load', timeout: LIMIT });
+      await page.waitForFunction(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return registration?.active?.state === 'activated' && (await caches.keys()).some((k) => k.startsWith('volamo-'));
+      }, { timeout: LIMIT, polling: 50 });
+    } else {
+      await page.evaluateOnNewDocument(() => {
+        if (navigator.serviceWorker) navigator.serviceWorker.register = () => new Promise(() => {});
+      });
     }
-    const goal = GOALS[label];
-    const verdict = goal ? `  goals: ready <= ${goal.ready} ms ${median(ready) <= goal.ready ? 'met' : 'MISSED'}, ` +
-      `tap <= ${goal.tap} ms ${median(tap) <= goal.tap ? 'met' : 'MISSED'}` : '';
-    console.log(`${label.padEnd(9)} ${summary(ready).padStart(16)} ${summary(tap).padStart(16)} ${median(bytes).toFixed(0).padStart(7)}${verdict}`);
+    await page.emulateNetworkConditions(conditions);
+    await page.goto(origin, { waitUntil: 'domcontentloaded', timeout: LIMIT });
+    await page.waitForFunction((state) => window.__load.states[state] !== undefined,
+      { timeout: LIMIT, polling: 10 }, readyState);
+    await page.touchscreen.tap(422, 195);
+    await page.waitForFunction(() => window.__load.frame !== null, { timeout: LIMIT, polling: 10 });
+    const t = await page.evaluate(() => ({
+      ...window.__load,
+      bytes: performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
+        .reduce((sum, e) => sum + (e.transferSize || 0), 0),
+    }));
+    return { ready: t.states[readyState], tap: t.frame - t.touch, kib: t.bytes / 1024 };
+  } finally {
+    await context.close();
+  }
+}
+
+try {
+  console.log(`${runs} runs each; ms from the navigation's start: median (min-max); ready: window.volamo.state === '${readyState}'`);
+  console.log(`${'line'.padEnd(9)} ${'visit'.padEnd(7)} ${'ready at'.padStart(16)} ${'tap to frame'.padStart(16)} ${'KiB'.padStart(7)}`);
+  for (const repeat of [false, true]) {
+    for (const [label, conditions] of presets) {
+      const figures = [];
+      for (let run = 0; run < runs; ++run) figures.push(await visit(conditions, repeat));
+      const ready = figures.map((f) => f.ready), tap = figures.map((f) => f.tap);
+      const goal = !repeat && GOALS[label];
+      const verdict = goal ? `  goals: ready <= ${goal.ready} ms ${median(ready) <= goal.ready ? 'met' : 'MISSED'}, ` +
+        `tap <= ${goal.tap} ms ${median(tap) <= goal.tap ? 'met' : 'MISSED'}` : '';
+      console.log(`${label.padEnd(9)} ${(repeat ? 'repeat' : 'first').padEnd(7)} ${summary(ready).padStart(16)} ` +
+        `${summary(tap).padStart(16)} ${median(figures.map((f) => f.kib)).toFixed(0).padStart(7)}${verdict}`);
+    }
   }
 } finally {
   await browser.close();
