@@ -18,16 +18,7 @@ gcc -std=c11 -O2 -Wall -Wextra -Werror -o "$out/glibc_rand_test" \
   "$here/tests/glibc_rand_test.c" "$here/glibc_rand.c"
 "$out/glibc_rand_test"
 
-# npm ci again only when the lock file changed.
-node_dir=$out/node
-if ! cmp -s "$here/tests/package-lock.json" "$node_dir/package-lock.json" \
-   || [ ! -d "$node_dir/node_modules/puppeteer-core" ]; then
-  echo "== npm ci (puppeteer-core, pinned by web/tests/package-lock.json)"
-  rm -rf "$node_dir"
-  mkdir -p "$node_dir"
-  cp "$here/tests/package.json" "$here/tests/package-lock.json" "$node_dir/"
-  (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+bash "$here/npm-ci.sh" "$out"
 
 echo "== the web server"
 node --test "$here/tests/serve.test.mjs"
