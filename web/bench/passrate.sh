@@ -48,8 +48,19 @@ start_busy() {
   done
 }
 
-# One desktop run: $1 the SDL (classic or compat), $2 the ratio; prints its figures.
+# One desktop run: $1 the SDL (classic or compat), $2 the ratio; prints its
+# figures. A game that could not open its display (an X server that went
+# away under load) is started again, up to three times.
 desktop_run() {
+  local attempt
+  for attempt in 1 2 3; do
+    desktop_try "$@" && return
+    echo "passrate: the desktop game gave no figures (try $attempt of 3)" >&2
+  done
+  return 1
+}
+
+desktop_try() {
   local runtime=$1 ratio=$2 result=$out/desktop/passrate.out display_file xvfb display game
   local env_args=(SDL_AUDIODRIVER=dummy "LD_PRELOAD=$out/desktop/sleepcount.so"
                   "VOLAMO_BENCH_SECONDS=$seconds" "VOLAMO_BENCH_OUT=$result")
@@ -61,9 +72,10 @@ desktop_run() {
   display_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
   xvfb=$!
-  while [ ! -s "$display_file" ]; do sleep 0.1; done
+  while [ ! -s "$display_file" ] && kill -0 "$xvfb" 2>/dev/null; do sleep 0.1; done
   display=:$(cat "$display_file")
   rm -f "$display_file"
+  while [ ! -S "/tmp/.X11-unix/X${display#:}" ] && kill -0 "$xvfb" 2>/dev/null; do sleep 0.1; done
   (cd "$top/assets" && exec env DISPLAY="$display" "${env_args[@]}" "$out/desktop/volamo") &
   game=$!
   while [ ! -s "$result" ] && kill -0 "$game" 2>/dev/null; do sleep 0.2; done
@@ -71,7 +83,7 @@ desktop_run() {
   wait "$game" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
-  cat "$result"
+  [ -s "$result" ] && cat "$result"
 }
 
 # "passes seconds cpu" lines on stdin: "passes/s cpu%" over all of them.

@@ -13,6 +13,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser } from '../browser.mjs';
 import { serveFolder } from '../serve.mjs';
+import { closePage, collectErrors } from './pages.mjs';
 import { MANIFEST, assemble, buildOf } from '../site.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -56,24 +57,13 @@ async function serve(folder, port = 0) {
   return { port: server.address().port, stop: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) };
 }
 
-// A page of the browser that fails its test on any console error or failed
-// request.
+// A page of the browser whose errors fail its test (closePage).
 async function open(origin, path = '/') {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('requestfailed', (request) => errors.push('failed: ' + request.url()));
-  page.on('response', (response) => { if (response.status() >= 400) errors.push(response.status() + ' ' + response.url()); });
+  const errors = collectErrors(page);
   await page.setViewport({ width: 960, height: 720 });
   await page.goto(origin + path, { waitUntil: 'load' });
   return { page, errors };
-}
-
-async function close({ page, errors }) {
-  const seen = [...errors];
-  await page.close();
-  assert.deepEqual(seen, [], 'errors in the console');
 }
 
 // Waits until the site's worker is active with the whole build `name` cached.
@@ -140,7 +130,7 @@ test('the manifest makes an installable app: name, icons at 192 and 512 pixels, 
       }, new URL(icon.src, link).href);
       assert.deepEqual(drawn, { width: size, height: size, corner: 0, middle: 255 }, icon.src);
     }
-    await close(session);
+    await closePage(session);
   } finally {
     await stop();
   }
@@ -161,10 +151,10 @@ test('after one visit, with the server stopped, a reload and a new tab play', as
     assert.ok(await first.page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker serves the page');
     await plays(first.page);
     assert.equal(await buildSeen(first.page, { [name]: files }), name);
-    await close(first);
+    await closePage(first);
     const second = await open(origin, '/?from=home-screen');
     await plays(second.page);
-    await close(second);
+    await closePage(second);
   } finally {
     if (!stopped) await stop();
   }
@@ -179,7 +169,7 @@ test('after a rebuild the new files replace the old, and no page mixes the two',
   try {
     const first = await open(origin);
     await waitCached(first.page, a.name, Object.keys(a.files).length);
-    await close(first);
+    await closePage(first);
     // The rebuild: the same address, the new folder.
     await server.stop();
     server = await serve(b.folder, port);
@@ -194,7 +184,7 @@ test('after a rebuild the new files replace the old, and no page mixes the two',
     await plays(old.page);
     assert.equal(await buildSeen(old.page, builds), a.name, 'with the new build waiting: still the old one, whole');
     assert.match(await old.page.content(), /build A/);
-    await close(old);
+    await closePage(old);
     // Once no page of the old build is open, the new one takes over: the
     // next visit is the new build, whole, and the old cache is gone.
     let seen;
@@ -209,7 +199,7 @@ test('after a rebuild the new files replace the old, and no page mixes the two',
           JSON.stringify((await caches.keys()).filter((k) => k.startsWith('volamo-'))) === JSON.stringify([n]),
         { timeout: LIMIT, polling: 100 }, b.name);
       }
-      await close(next);
+      await closePage(next);
     }
   } finally {
     await server.stop();

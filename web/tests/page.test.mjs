@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { can, launchBrowser } from '../browser.mjs';
 import { serveFolder } from '../serve.mjs';
+import { closePage, collectErrors } from './pages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const top = join(here, '..', '..');
@@ -105,24 +106,12 @@ function pageHelpers(bat) {
 // A fresh page of the game; `setup` runs in the page before its own scripts.
 async function openPage({ path = '/', setup, setupArg, viewport = { width: 960, height: 720 } } = {}) {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('requestfailed', (request) => errors.push('failed: ' + request.url()));
-  page.on('response', (response) => { if (response.status() >= 400) errors.push(response.status() + ' ' + response.url()); });
+  const errors = collectErrors(page);
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(pageHelpers, { width: batImage.width, height: batImage.height, rgb: [...batImage.rgb] });
   if (setup) await page.evaluateOnNewDocument(setup, setupArg);
   await page.goto(origin + path, { waitUntil: 'load' });
   return { page, errors };
-}
-
-// The errors seen up to now: firefox reports requests answered 304 as failed
-// once their page is being closed.
-async function closePage({ page, errors }) {
-  const seen = [...errors];
-  await page.close();
-  assert.deepEqual(seen, [], 'errors in the console');
 }
 
 const frames = (page) => page.evaluate(() => window.volamo.frames);
