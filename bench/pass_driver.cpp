@@ -21,6 +21,9 @@
 // drew the ball and the two bats and which scores it drew, one line per pass
 // ("ball_x ball_y right_x right_y left_x left_y left_score right_score",
 // pixels), for pass_floor to repeat; measured runs go without it.
+//
+// VOLAMO_COMPUTER and VOLAMO_COMPUTER_SEED put the computer player in, as
+// for the game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include "FakeClock.h"
 #include "Game.h"
 #include "PadButtons.h"
+#include "PadComputer.h"
 #include "PadKeys.h"
 
 namespace {
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
   }
   game::Game game(depth, drawing);
   volamo = &game;
+  pad::computer::watch(&game.shown_places());  // as main() does: VOLAMO_COMPUTER
   fake_clock::set_frozen(still);
   fake_clock::set_sleep_hook(on_sleep);
   const int status = game.run();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ZKSprite.h"
-
 namespace zk {
 
 namespace {
@@ -65,7 +63,7 @@ FrameSet::FrameSet(std::shared_ptr<ZKSheet> sheet, const Grid& grid, KeyState ke
 std::shared_ptr<FrameSet> FrameSet::of(const std::shared_ptr<ZKSheet>& sheet, const Grid& grid,
                                        KeyState key) {
   if (!sheet) return nullptr;
-  std::vector<std::weak_ptr<FrameSet>>& table = sheet->frame_sets_;
+  std::vector<std::weak_ptr<FrameSet>>& table = sheet->frame_sets();
   for (const std::weak_ptr<FrameSet>& w : table) {
     std::shared_ptr<FrameSet> set = w.lock();
     if (set && set->grid_ == grid && set->key_ == key) return set;
@@ -79,15 +77,8 @@ std::shared_ptr<FrameSet> FrameSet::of(const std::shared_ptr<ZKSheet>& sheet, co
 }
 
 SDL_Surface* FrameSet::frame(size_t i) {
-  if (!frames_[i]) frames_[i] = cut_frame(sheet_->surface_.get(), grid_, i, key_);
+  if (!frames_[i]) frames_[i] = cut_frame(sheet_->surface(), grid_, i, key_);
   return frames_[i].get();
 }
-
-SDL_Surface* SpriteAccess::shown_surface(const ZKSprite& s) { return s.shown_surface(); }
-std::shared_ptr<FrameSet> SpriteAccess::frames(const ZKSprite& s) {
-  s.shown_surface();  // finds the frames if not yet found
-  return s.frames;
-}
-std::shared_ptr<ZKSheet> SpriteAccess::sheet(const ZKSprite& s) { return s.sheet; }
 
 }  // namespace zk

@@ -13,8 +13,6 @@
 #include "ZKSheet.h"
 #include "ZKSurface.h"
 
-class ZKSprite;
-
 namespace zk {
 
 // Cells of frame_width x frame_height pixels, numbered row by row.
@@ -54,13 +52,6 @@ class FrameSet {
   Grid grid_;
   KeyState key_;
   std::vector<SurfacePtr> frames_;  // null: not cut yet
-};
-
-// For tests: a sprite's shown frame (cut if not yet), and what it holds.
-struct SpriteAccess {
-  static SDL_Surface* shown_surface(const ZKSprite& s);
-  static std::shared_ptr<FrameSet> frames(const ZKSprite& s);  // null without frames
-  static std::shared_ptr<ZKSheet> sheet(const ZKSprite& s);
 };
 
 }  // namespace zk

@@ -43,20 +43,18 @@ bool ZKSheet::Format::is_display() const {
          std::memcmp(colours.data(), f->palette->colors, colours.size() * sizeof(SDL_Color)) == 0;
 }
 
-ZKSheet::ZKSheet(zk::SurfacePtr surface)
-    : surface_(std::move(surface)), format_(Format::of_display()) {}
+ZKSheet::ZKSheet(zk::SurfacePtr surface) : format_(Format::of_display()) { surface_.swap(surface); }
 
 ZKSheet::~ZKSheet() = default;
 
 std::shared_ptr<ZKSheet> ZKSheet::load(const char* image_file) {
-  zk::SurfacePtr surface = zk::load_display_image(image_file);
-  if (!surface) return nullptr;
-  std::shared_ptr<ZKSheet> sheet(new ZKSheet(std::move(surface)));
+  std::shared_ptr<ZKSheet> sheet(new ZKSheet(zk::load_display_image(image_file)));
+  if (!sheet->surface_) return nullptr;
   sheet->file_ = image_file;
   return sheet;
 }
 
-std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKSheet>& sheet) {
+std::shared_ptr<ZKSheet> ZKSheet::for_display(const std::shared_ptr<ZKSheet>& sheet) {
   if (!sheet || sheet->format_.is_display()) return sheet;
   const std::shared_ptr<ZKSheet>& loaded = sheet->origin_ ? sheet->origin_ : sheet;
   if (loaded->format_.is_display()) return loaded;
@@ -68,10 +66,9 @@ std::shared_ptr<ZKSheet> ZKSheet::in_display_format(const std::shared_ptr<ZKShee
   // A file gone, or no longer readable, since it was loaded: the image as
   // loaded, converted (its colours then keep the old depth or palette).
   SDL_RWops* rw = SDL_RWFromFile(loaded->file_.c_str(), "rb");
-  zk::SurfacePtr surface =
-      rw ? zk::load_display_image_rw(rw) : zk::convert_to_display(loaded->surface_.get());
-  if (!surface) return nullptr;
-  converted.reset(new ZKSheet(std::move(surface)));
+  converted.reset(new ZKSheet(rw ? zk::load_display_image_rw(rw)
+                                 : zk::convert_to_display(loaded->surface_.get())));
+  if (!converted->surface_) return nullptr;
   converted->origin_ = loaded;
   loaded->converted_ = converted;
   return converted;

@@ -27,10 +27,24 @@ class ZKSheet {
   int width() const { return surface_->w; }
   int height() const { return surface_->h; }
 
- private:
-  friend class ZKSprite;
-  friend class zk::FrameSet;
+  // --- What the sprite engine cuts its frames from ---------------------------
+  // The image in the display format of its conversion; never keyed, never null.
+  SDL_Surface* surface() const { return surface_.get(); }
+  // That format is still the display's: the same display surface and pixel
+  // format, palette included.
+  bool in_display_format() const { return format_.is_display(); }
+  // `sheet` when it is in the display's current format; else the loaded sheet
+  // it is, or was converted from, when that is; else that sheet's file read
+  // again in the current format, or the image as loaded converted to it when
+  // the file cannot be opened (made once and shared while it lives). Null
+  // when it cannot be made, or without a sheet.
+  static std::shared_ptr<ZKSheet> for_display(const std::shared_ptr<ZKSheet>& sheet);
+  // The frame table: the live frame sets cut from this sheet, kept and read
+  // by zk::FrameSet alone (engine/ZKFrames.h).
+  std::vector<std::weak_ptr<zk::FrameSet>>& frame_sets() { return frame_sets_; }
+  // ---------------------------------------------------------------------------
 
+ private:
   // What SDL_DisplayFormat's result depends on: the display surface (a new
   // video mode gets new frames even where the format looks the same) and its
   // pixel format, palette included.
@@ -43,12 +57,9 @@ class ZKSheet {
     bool is_display() const;  // equal to of_display(), without making one
   };
 
+  // Holds `surface`, which may be null only until load or for_display drops
+  // the sheet.
   explicit ZKSheet(zk::SurfacePtr surface);
-  // The loaded sheet `sheet` is, or was converted from, when that is in the
-  // display's current format, else that sheet's file read again in it, or
-  // the image as loaded converted to it when the file cannot be opened (made
-  // once and shared while it lives); null when it cannot be made.
-  static std::shared_ptr<ZKSheet> in_display_format(const std::shared_ptr<ZKSheet>& sheet);
 
   zk::SurfacePtr surface_;  // the whole image in format_; never keyed
   Format format_;           // the display's when the image was converted

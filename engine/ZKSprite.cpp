@@ -91,159 +91,114 @@ ZKSprite::ZKSprite(std::shared_ptr<ZKSheet> sheet, unsigned int columns, unsigne
   construct(std::move(sheet), columns, rows);
 }
 
-ZKSprite::ZKSprite(ZKSprite&& other) noexcept { take(other); }
-
-ZKSprite& ZKSprite::operator=(ZKSprite&& other) noexcept {
-  if (this != &other) take(other);
-  return *this;
-}
-
 ZKSprite::~ZKSprite() = default;
-
-void ZKSprite::take(ZKSprite& o) noexcept {
-  visible = o.visible;
-  frame_height = o.frame_height;
-  frame_width = o.frame_width;
-  first_frame = o.first_frame;
-  last_frame = o.last_frame;
-  loop_forever = o.loop_forever;
-  loops_left = o.loops_left;
-  last_move_time = o.last_move_time;
-  last_animate_time = o.last_animate_time;
-  last_accelerate_time = o.last_accelerate_time;
-  move_interval = o.move_interval;
-  animate_interval = o.animate_interval;
-  accelerate_interval = o.accelerate_interval;
-  stack_top = o.stack_top;
-  std::copy(std::begin(o.animation_stack), std::end(o.animation_stack), animation_stack);
-  shown_frame = o.shown_frame;
-  auto_destruct = o.auto_destruct;
-  frame_count = o.frame_count;
-  sheet = std::move(o.sheet);
-  frames = std::move(o.frames);
-  cut_columns = o.cut_columns;
-  cut_rows = o.cut_rows;
-  current_surface = o.current_surface;
-  surface_index = o.surface_index;
-  colour_key = o.colour_key;
-  keyed = o.keyed;
-  std::copy(std::begin(o.key_rgb), std::end(o.key_rgb), key_rgb);
-  world_x = o.world_x;
-  world_y = o.world_y;
-  velocity_x = o.velocity_x;
-  velocity_y = o.velocity_y;
-  acceleration_x = o.acceleration_x;
-  acceleration_y = o.acceleration_y;
-  screen_x = o.screen_x;
-  screen_y = o.screen_y;
-  margin_y = o.margin_y;
-  margin_x = o.margin_x;
-  o.drop_frames();
-  o.sheet.reset();
-}
 
 void ZKSprite::construct(std::shared_ptr<ZKSheet> from, unsigned int columns, unsigned int rows) {
   columns = std::max(columns, 1u);
   rows = std::max(rows, 1u);
   initialize_sprite();
-  sheet = std::move(from);
-  if (sheet) {
-    frame_height = static_cast<int>(static_cast<unsigned int>(sheet->height()) / rows);
-    frame_width = static_cast<int>(static_cast<unsigned int>(sheet->width()) / columns);
+  frames.sheet = std::move(from);
+  if (frames.sheet) {
+    frames.frame_height =
+        static_cast<int>(static_cast<unsigned int>(frames.sheet->height()) / rows);
+    frames.frame_width =
+        static_cast<int>(static_cast<unsigned int>(frames.sheet->width()) / columns);
   }
-  create_frames(columns, rows);  // sets frame_count to what could be cut
-  first_frame = 0;
-  last_frame = frame_count ? frame_count - 1 : 0;
+  create_frames(columns, rows);  // sets the frame count to what could be cut
+  animation.first_frame = 0;
+  animation.last_frame = shown.count ? shown.count - 1 : 0;
   set_currentFrame(0);
-  margin_y = frame_height / 10;
-  margin_x = frame_width / 10;
+  frames.margin_y = frames.frame_height / 10;
+  frames.margin_x = frames.frame_width / 10;
   clear_animation_stack();
   push_animation_stack();
 }
 
 void ZKSprite::initialize_sprite() {
   velocity_x = velocity_y = 0;
-  acceleration_x = acceleration_y = 0;
+  motion.acceleration_x = motion.acceleration_y = 0;
   const Uint32 now = SDL_GetTicks();
-  last_move_time = last_animate_time = last_accelerate_time = now;
-  move_interval = animate_interval = accelerate_interval = 0;
-  loop_forever = false;
-  loops_left = 0;
-  auto_destruct = false;
+  timers.move.last = timers.animate.last = timers.accelerate.last = now;
+  timers.move.interval = timers.animate.interval = timers.accelerate.interval = 0;
+  animation.loop_forever = false;
+  animation.loops_left = 0;
+  animation.auto_destruct = false;
   visible = true;
   world_x = world_y = 0;
-  screen_x = screen_y = 0;
+  motion.screen_x = motion.screen_y = 0;
 }
 
-void ZKSprite::create_frames() { create_frames(frame_count, 1); }
+void ZKSprite::create_frames() { create_frames(shown.count, 1); }
 
 void ZKSprite::drop_frames() {
-  frames.reset();
-  frame_count = 0;
+  frames.set.reset();
+  shown.count = 0;
   set_currentFrame(0);
 }
 
 void ZKSprite::create_frames(unsigned int columns, unsigned int rows) {
   columns = std::max(columns, 1u);
   rows = std::max(rows, 1u);
-  const unsigned int shown = shown_frame;  // kept across a cut that succeeds
+  const unsigned int kept = shown.frame;  // kept across a cut that succeeds
   drop_frames();  // until the cut succeeds
   // A frame narrower or lower than a pixel means the sheet is too small for
   // the grid; such a sprite has no frames rather than empty ones.
-  if (!sheet || frame_width <= 0 || frame_height <= 0) return;
+  if (!frames.sheet || frames.frame_width <= 0 || frames.frame_height <= 0) return;
   const unsigned long long cells = static_cast<unsigned long long>(columns) * rows;
-  if (cells > static_cast<unsigned long long>(sheet->width()) *
-                  static_cast<unsigned long long>(sheet->height()))
+  if (cells > static_cast<unsigned long long>(frames.sheet->width()) *
+                  static_cast<unsigned long long>(frames.sheet->height()))
     return;
   // Frames are in the display's current format: after a video mode change
   // they are cut from the sheet converted to it.
-  if (!sheet->format_.is_display()) {
-    std::shared_ptr<ZKSheet> source = ZKSheet::in_display_format(sheet);
+  if (!frames.sheet->in_display_format()) {
+    std::shared_ptr<ZKSheet> source = ZKSheet::for_display(frames.sheet);
     if (!source) return;
-    sheet = std::move(source);
+    frames.sheet = std::move(source);
     // The key's colour as a pixel value of the new format.
-    if (keyed)
-      colour_key = SDL_MapRGB(SDL_GetVideoSurface()->format, key_rgb[0], key_rgb[1], key_rgb[2]);
+    if (key.keyed)
+      key.colour_key =
+          SDL_MapRGB(SDL_GetVideoSurface()->format, key.rgb[0], key.rgb[1], key.rgb[2]);
   }
-  cut_columns = columns;
-  cut_rows = rows;
-  frame_count = static_cast<unsigned int>(cells);
+  frames.columns = columns;
+  frames.rows = rows;
+  shown.count = static_cast<unsigned int>(cells);
   // A cut into fewer frames must not leave a range beyond the table: an
   // animation stepping toward a last frame it can never show would stand
   // still, and a finite or self-removing one would never run out.
-  const unsigned int last = frame_count - 1;
+  const unsigned int last = shown.count - 1;
   const auto fit = [last](unsigned int& from, unsigned int& to) {
     to = std::min(to, last);
     from = std::min(from, to);
   };
-  fit(first_frame, last_frame);
-  for (AnimationRecord& record : animation_stack) fit(record.first_frame, record.last_frame);
-  set_currentFrame(shown);
+  fit(animation.first_frame, animation.last_frame);
+  for (AnimationRecord& record : animation.stack) fit(record.first_frame, record.last_frame);
+  set_currentFrame(kept);
 }
 
-zk::KeyState ZKSprite::key_state() const { return {keyed, colour_key}; }
+zk::KeyState ZKSprite::key_state() const { return {key.keyed, key.colour_key}; }
 
 SDL_Surface* ZKSprite::shown_surface() const {
-  if (!frame_count) return nullptr;
-  if (!frames) {
-    frames =
-        zk::FrameSet::of(sheet, {cut_columns, cut_rows, frame_width, frame_height}, key_state());
-    current_surface = nullptr;
+  if (!shown.count) return nullptr;
+  if (!frames.set) {
+    frames.set = zk::FrameSet::of(
+        frames.sheet, {frames.columns, frames.rows, frames.frame_width, frames.frame_height},
+        key_state());
+    shown.surface = nullptr;
   }
-  if (!current_surface && frames) current_surface = frames->frame(surface_index);
-  return current_surface;
+  if (!shown.surface && frames.set) shown.surface = frames.set->frame(shown.index);
+  return shown.surface;
 }
 
 void ZKSprite::set_currentFrame(unsigned int n) {
-  if (frame_count == 0) {
-    shown_frame = 0;
-    surface_index = 0;
-    current_surface = nullptr;
+  if (shown.count == 0) {
+    shown.frame = 0;
+    shown.index = 0;
+    shown.surface = nullptr;
     return;
   }
-  shown_frame = n >= frame_count ? frame_count - 1 : n;
-  surface_index = shown_frame;
-  current_surface = nullptr;  // found when first needed
+  shown.frame = n >= shown.count ? shown.count - 1 : n;
+  shown.index = shown.frame;
+  shown.surface = nullptr;  // found when first needed
 }
 
 void ZKSprite::set_world_position(int x, int y) {
@@ -255,13 +210,13 @@ int ZKSprite::get_x() const { return truncate_to_int(world_x); }
 int ZKSprite::get_y() const { return truncate_to_int(world_y); }
 
 void ZKSprite::map_world_to_screen(int dx, int dy) {
-  screen_x = world_x - static_cast<float>(dx);
-  screen_y = world_y - static_cast<float>(dy);
+  motion.screen_x = world_x - static_cast<float>(dx);
+  motion.screen_y = world_y - static_cast<float>(dy);
 }
 
 void ZKSprite::map_world_to_screen() {
-  screen_x = world_x;
-  screen_y = world_y;
+  motion.screen_x = world_x;
+  motion.screen_y = world_y;
 }
 
 bool ZKSprite::toggle_visibility() {
@@ -272,18 +227,18 @@ bool ZKSprite::toggle_visibility() {
 void ZKSprite::set_transparent_colour(int red, int green, int blue) {
   SDL_Surface* display = SDL_GetVideoSurface();
   if (!display) return;
-  key_rgb[0] = static_cast<Uint8>(red);
-  key_rgb[1] = static_cast<Uint8>(green);
-  key_rgb[2] = static_cast<Uint8>(blue);
-  const Uint32 key = SDL_MapRGB(display->format, key_rgb[0], key_rgb[1], key_rgb[2]);
-  if (!keyed || key != colour_key) {
+  key.rgb[0] = static_cast<Uint8>(red);
+  key.rgb[1] = static_cast<Uint8>(green);
+  key.rgb[2] = static_cast<Uint8>(blue);
+  const Uint32 pixel = SDL_MapRGB(display->format, key.rgb[0], key.rgb[1], key.rgb[2]);
+  if (!key.keyed || pixel != key.colour_key) {
     // Frames with this key are found when next needed; nothing shared is
     // changed, and the sheet is never keyed.
-    frames.reset();
-    current_surface = nullptr;
+    frames.set.reset();
+    shown.surface = nullptr;
   }
-  colour_key = key;
-  keyed = true;
+  key.colour_key = pixel;
+  key.keyed = true;
 }
 
 void ZKSprite::draw_onto(SDL_Surface* target) {
@@ -309,35 +264,35 @@ void ZKSprite::move() {
   map_world_to_screen();
 }
 
-void ZKSprite::set_auto_move(unsigned int ms) { move_interval = ms; }
+void ZKSprite::set_auto_move(unsigned int ms) { timers.move.interval = ms; }
 
-bool ZKSprite::is_due(Uint32* last_time, unsigned int interval) {
+bool ZKSprite::Timer::is_due() {
   if (interval == 0) return false;
   const Uint32 now = SDL_GetTicks();
-  if (static_cast<Uint32>(now - *last_time) <= interval) return false;
-  *last_time = now;
+  if (static_cast<Uint32>(now - last) <= interval) return false;
+  last = now;
   return true;
 }
 
 void ZKSprite::auto_move() {
-  if (is_due(&last_move_time, move_interval)) move();
+  if (timers.move.is_due()) move();
 }
 
 void ZKSprite::set_accelerations(float ax, float ay) {
-  acceleration_x = ax;
-  acceleration_y = ay;
+  motion.acceleration_x = ax;
+  motion.acceleration_y = ay;
 }
 
 void ZKSprite::accelerate() {
-  velocity_x += acceleration_x;
-  velocity_y += acceleration_y;
+  velocity_x += motion.acceleration_x;
+  velocity_y += motion.acceleration_y;
   acceleration_callback();
 }
 
-void ZKSprite::set_auto_accelerate(unsigned int ms) { accelerate_interval = ms; }
+void ZKSprite::set_auto_accelerate(unsigned int ms) { timers.accelerate.interval = ms; }
 
 void ZKSprite::auto_accelerate() {
-  if (is_due(&last_accelerate_time, accelerate_interval)) accelerate();
+  if (timers.accelerate.is_due()) accelerate();
 }
 
 void ZKSprite::update_everything(int dx, int dy) {
@@ -359,11 +314,12 @@ void ZKSprite::run_timers(int dx, int dy) {
 void ZKSprite::run_timers() { run_timers(0, 0); }
 
 bool ZKSprite::drawn_rect(SDL_Rect* where) const {
-  if (!visible || frame_count == 0) return false;
+  if (!visible || shown.count == 0) return false;
   SDL_Rect at;
-  if (!to_rect_coordinate(screen_x, &at.x) || !to_rect_coordinate(screen_y, &at.y)) return false;
-  at.w = static_cast<Uint16>(std::min(frame_width, 0xFFFF));
-  at.h = static_cast<Uint16>(std::min(frame_height, 0xFFFF));
+  if (!to_rect_coordinate(motion.screen_x, &at.x) || !to_rect_coordinate(motion.screen_y, &at.y))
+    return false;
+  at.w = static_cast<Uint16>(std::min(frames.frame_width, 0xFFFF));
+  at.h = static_cast<Uint16>(std::min(frames.frame_height, 0xFFFF));
   *where = at;
   return true;
 }
@@ -373,111 +329,112 @@ bool ZKSprite::drawn_rect(SDL_Rect* where) const {
 // --- Animation -------------------------------------------------------------
 
 void ZKSprite::set_animation_subset(unsigned int from_frame, unsigned int to_frame) {
-  const unsigned int last = frame_count ? frame_count - 1 : 0;
+  const unsigned int last = shown.count ? shown.count - 1 : 0;
   if (from_frame > last) from_frame = last;
   if (to_frame < from_frame) to_frame = from_frame;
   if (to_frame > last) to_frame = last;
-  first_frame = from_frame;
-  last_frame = to_frame;
+  animation.first_frame = from_frame;
+  animation.last_frame = to_frame;
   set_currentFrame(from_frame);
 }
 
 void ZKSprite::set_auto_animate(unsigned int ms, unsigned int loops) {
-  loop_forever = loops == 0;
-  animate_interval = ms;
-  loops_left = loops;
+  animation.loop_forever = loops == 0;
+  timers.animate.interval = ms;
+  animation.loops_left = loops;
   push_animation_stack();
 }
 
 void ZKSprite::set_auto_animate(unsigned int ms) { set_auto_animate(ms, 0); }
 
 void ZKSprite::animate() {
-  ++shown_frame;  // raw: limited only at the end, after the hook
-  if (loop_forever) {
-    if (shown_frame > last_frame) set_currentFrame(first_frame);
-  } else if (shown_frame > last_frame) {
-    const bool had_passes = loops_left > 0;
-    if (had_passes) --loops_left;
-    if (loops_left != 0) {
-      set_currentFrame(first_frame);
-    } else if (!auto_destruct) {
+  ++shown.frame;  // raw: limited only at the end, after the hook
+  if (animation.loop_forever) {
+    if (shown.frame > animation.last_frame) set_currentFrame(animation.first_frame);
+  } else if (shown.frame > animation.last_frame) {
+    const bool had_passes = animation.loops_left > 0;
+    if (had_passes) --animation.loops_left;
+    if (animation.loops_left != 0) {
+      set_currentFrame(animation.first_frame);
+    } else if (!animation.auto_destruct) {
       // Return to the animation below; with none, stop on the last frame.
-      const bool returns = had_passes && stack_top >= 1;
+      const bool returns = had_passes && animation.stack_top >= 1;
       if (had_passes) pop_animation_stack();
       if (!returns) {
-        shown_frame = last_frame;
-        animate_interval = 0;
+        shown.frame = animation.last_frame;
+        timers.animate.interval = 0;
       }
     } else {
       make_invisible();
       set_auto_accelerate(0);
       set_auto_move(0);
-      auto_destruct = false;
+      animation.auto_destruct = false;
       clear_animation_stack();
       set_auto_animate(0);
       push_animation_stack();
     }
   }
   animation_callback();
-  set_currentFrame(shown_frame);
+  set_currentFrame(shown.frame);
 }
 
 void ZKSprite::auto_animate() {
-  if (is_due(&last_animate_time, animate_interval)) animate();
+  if (timers.animate.is_due()) animate();
 }
 
 void ZKSprite::set_auto_destruct(unsigned int from_frame, unsigned int to_frame, unsigned int ms,
                                  unsigned int loops) {
-  if (auto_destruct) return;
+  if (animation.auto_destruct) return;
   make_visible();
   if (loops == 0) loops = 1;
   clear_animation_stack();
   set_animation_subset(from_frame, to_frame);
   set_auto_animate(ms, loops);
-  auto_destruct = true;
+  animation.auto_destruct = true;
 }
 
 void ZKSprite::set_auto_destruct(unsigned int from_frame, unsigned int to_frame, unsigned int ms) {
   set_auto_destruct(from_frame, to_frame, ms, 1);
 }
 
-void ZKSprite::clear_animation_stack() { stack_top = -1; }
+void ZKSprite::clear_animation_stack() { animation.stack_top = -1; }
 
 void ZKSprite::push_animation_stack() {
-  if (auto_destruct) return;
-  if (++stack_top == 4) stack_top = 3;
-  if (loop_forever) stack_top = 0;
-  AnimationRecord& top = animation_stack[stack_top];
+  if (animation.auto_destruct) return;
+  if (++animation.stack_top == 4) animation.stack_top = 3;
+  if (animation.loop_forever) animation.stack_top = 0;
+  AnimationRecord& top = animation.stack[animation.stack_top];
   top.frame = get_currentFrame();
-  top.first_frame = first_frame;
-  top.last_frame = last_frame;
-  top.loop_forever = loop_forever;
-  top.loops_left = loops_left;
-  top.interval = animate_interval;
+  top.first_frame = animation.first_frame;
+  top.last_frame = animation.last_frame;
+  top.loop_forever = animation.loop_forever;
+  top.loops_left = animation.loops_left;
+  top.interval = timers.animate.interval;
 }
 
 void ZKSprite::pop_animation_stack() {
-  if (auto_destruct || stack_top < 0) return;
-  if (--stack_top < 0) return;
-  const AnimationRecord& top = animation_stack[stack_top];
+  if (animation.auto_destruct || animation.stack_top < 0) return;
+  if (--animation.stack_top < 0) return;
+  const AnimationRecord& top = animation.stack[animation.stack_top];
   set_currentFrame(top.frame);
-  first_frame = top.first_frame;
-  last_frame = top.last_frame;
-  loop_forever = top.loop_forever;
-  loops_left = top.loops_left;
-  animate_interval = top.interval;
+  animation.first_frame = top.first_frame;
+  animation.last_frame = top.last_frame;
+  animation.loop_forever = top.loop_forever;
+  animation.loops_left = top.loops_left;
+  timers.animate.interval = top.interval;
 }
 
 // --- Collision tests -----------------------------------------------------
 
 ZKSprite::Box ZKSprite::box() const {
   const long long left = get_x(), top = get_y();
-  return {left, top, left + frame_width, top + frame_height};
+  return {left, top, left + frames.frame_width, top + frames.frame_height};
 }
 
 ZKSprite::Box ZKSprite::reduced_box() const {
   Box b = box();
-  return {b.left + margin_x, b.top + margin_y, b.right - margin_x, b.bottom - margin_y};
+  return {b.left + frames.margin_x, b.top + frames.margin_y, b.right - frames.margin_x,
+          b.bottom - frames.margin_y};
 }
 
 bool ZKSprite::meet(const Box& a, const Box& b) {
@@ -520,10 +477,10 @@ bool ZKSprite::pp_collision(const ZKSprite* other) const {
     const int abytes = a->format->BytesPerPixel, bbytes = b->format->BytesPerPixel;
     const Walk wa = {static_cast<const Uint8*>(a->pixels) + (o.top - ab.top) * a->pitch +
                          (o.left - ab.left) * abytes,
-                     a->pitch, abytes, colour_key};
+                     a->pitch, abytes, key.colour_key};
     const Walk wb = {static_cast<const Uint8*>(b->pixels) + (o.top - bb.top) * b->pitch +
                          (o.left - bb.left) * bbytes,
-                     b->pitch, bbytes, other->colour_key};
+                     b->pitch, bbytes, other->key.colour_key};
     if (abytes != bbytes) hit = walk_overlap<0, 0>(wa, wb, rows, cols);
     else if (abytes == 1) hit = walk_overlap<1, 1>(wa, wb, rows, cols);
     else if (abytes == 2) hit = walk_overlap<2, 2>(wa, wb, rows, cols);
@@ -537,11 +494,11 @@ bool ZKSprite::pp_collision(const ZKSprite* other) const {
 
 Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
   SDL_Surface* s = shown_surface();
-  if (!s || px >= static_cast<unsigned int>(frame_width) ||
-      py >= static_cast<unsigned int>(frame_height))
-    return colour_key;
+  if (!s || px >= static_cast<unsigned int>(frames.frame_width) ||
+      py >= static_cast<unsigned int>(frames.frame_height))
+    return key.colour_key;
   SDL_LockSurface(s);
-  Uint32 value = colour_key;
+  Uint32 value = key.colour_key;
   if (s->pixels)
     value = load_pixel(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(py) * s->pitch +
                            static_cast<size_t>(px) * s->format->BytesPerPixel,
@@ -552,7 +509,7 @@ Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
 
 Uint32 ZKSprite::get_pixel_32(unsigned int px, unsigned int py) const {
   const SDL_Surface* s = shown_surface();
-  if (!s || s->format->BytesPerPixel != 4) return colour_key;
+  if (!s || s->format->BytesPerPixel != 4) return key.colour_key;
   return read_pixel(px, py);
 }
 
@@ -562,10 +519,10 @@ bool ZKSprite::pp_slow_collision(const ZKSprite* other) const {
   const Box ab = box(), bb = other->box();
   for (long long y = o.top; y < o.bottom; ++y) {
     for (long long x = o.left; x < o.right; ++x) {
-      if (read_pixel(static_cast<unsigned int>(x - ab.left), static_cast<unsigned int>(y - ab.top)) !=
-              colour_key &&
+      if (read_pixel(static_cast<unsigned int>(x - ab.left),
+                     static_cast<unsigned int>(y - ab.top)) != key.colour_key &&
           other->read_pixel(static_cast<unsigned int>(x - bb.left),
-                            static_cast<unsigned int>(y - bb.top)) != other->colour_key)
+                            static_cast<unsigned int>(y - bb.top)) != other->key.colour_key)
         return true;
     }
   }
@@ -576,8 +533,8 @@ bool ZKSprite::is_on_screen(unsigned int dx, unsigned int dy) {
   map_world_to_screen(static_cast<int>(dx), static_cast<int>(dy));
   const SDL_Surface* display = SDL_GetVideoSurface();
   if (!visible || !display) return false;
-  return screen_x >= 0.0f && screen_x < static_cast<float>(display->w) && screen_y >= 0.0f &&
-         screen_y < static_cast<float>(display->h);
+  return motion.screen_x >= 0.0f && motion.screen_x < static_cast<float>(display->w) &&
+         motion.screen_y >= 0.0f && motion.screen_y < static_cast<float>(display->h);
 }
 
 bool ZKSprite::is_on_screen() { return is_on_screen(0, 0); }

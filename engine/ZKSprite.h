@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <utility>
 
 #include "ZKSheet.h"
 #include "ZKSurface.h"
@@ -40,13 +41,13 @@ class ZKSprite {
   ZKSprite(std::shared_ptr<ZKSheet> sheet, unsigned int columns, unsigned int rows);
   // Moving leaves the source without frames: it draws and collides as
   // nothing, and frees nothing. Sprites are never copied.
-  ZKSprite(ZKSprite&& other) noexcept;
-  ZKSprite& operator=(ZKSprite&& other) noexcept;
+  ZKSprite(ZKSprite&&) noexcept = default;
+  ZKSprite& operator=(ZKSprite&&) noexcept = default;
   ZKSprite(const ZKSprite&) = delete;
   ZKSprite& operator=(const ZKSprite&) = delete;
 
   // True when the sheet loaded and was cut into at least one frame.
-  bool is_loaded() const { return frame_count > 0; }
+  bool is_loaded() const { return shown.count > 0; }
 
   // Resets motion, timers, animation flags, position and visibility; the
   // colour key and the frames are kept.
@@ -55,15 +56,15 @@ class ZKSprite {
   // with sprites of the same sheet, grid and key); once a colour key has
   // been set, every new frame gets it.
   void create_frames(unsigned int columns, unsigned int rows);
-  void create_frames();  // create_frames(frame_count, 1)
+  void create_frames();  // create_frames(get_frame_count(), 1)
 
   // Shows frame n, limited to the last frame.
   void set_currentFrame(unsigned int n);
-  unsigned int get_currentFrame() const { return shown_frame; }
-  unsigned int get_frame_count() const { return frame_count; }
+  unsigned int get_currentFrame() const { return shown.frame; }
+  unsigned int get_frame_count() const { return shown.count; }
   // Frame size in pixels.
-  int get_width() const { return frame_width; }
-  int get_height() const { return frame_height; }
+  int get_width() const { return frames.frame_width; }
+  int get_height() const { return frames.frame_height; }
 
   void set_world_position(int x, int y);
   // World position truncated toward zero; NaN gives 0, values beyond the int
@@ -73,8 +74,8 @@ class ZKSprite {
   // Screen position = world position - (dx, dy), in pixels.
   void map_world_to_screen(int dx, int dy);
   void map_world_to_screen();
-  float get_screen_x() const { return screen_x; }
-  float get_screen_y() const { return screen_y; }
+  float get_screen_x() const { return motion.screen_x; }
+  float get_screen_y() const { return motion.screen_y; }
 
   void make_visible() { visible = true; }
   void make_invisible() { visible = false; }
@@ -88,7 +89,7 @@ class ZKSprite {
   // frame, with run-length acceleration (and of every frame of later cuts).
   void set_transparent_colour(int red, int green, int blue);
   // The transparent colour as a pixel value of the display format (0 until set).
-  Uint32 get_colour_key() const { return colour_key; }
+  Uint32 get_colour_key() const { return key.colour_key; }
 
   // Draws the current frame with its top-left corner at the screen position;
   // a negative coordinate is drawn at 0, and a position that is NaN or does
@@ -107,8 +108,8 @@ class ZKSprite {
   void auto_move();
 
   void set_accelerations(float ax, float ay);
-  float get_x_acceleration() const { return acceleration_x; }
-  float get_y_acceleration() const { return acceleration_y; }
+  float get_x_acceleration() const { return motion.acceleration_x; }
+  float get_y_acceleration() const { return motion.acceleration_y; }
   // One velocity change by the acceleration, then acceleration_callback.
   void accelerate();
   void set_auto_accelerate(unsigned int ms);  // 0 = off
@@ -162,11 +163,13 @@ class ZKSprite {
   // Drops the top record and restores the one below, if any.
   void pop_animation_stack();
   // Number of saved animation records, 0 to 4.
-  unsigned int get_animation_depth() const { return static_cast<unsigned int>(stack_top + 1); }
-  bool is_auto_destructing() const { return auto_destruct; }
-  unsigned int get_move_interval() const { return move_interval; }
-  unsigned int get_animate_interval() const { return animate_interval; }
-  unsigned int get_accelerate_interval() const { return accelerate_interval; }
+  unsigned int get_animation_depth() const {
+    return static_cast<unsigned int>(animation.stack_top + 1);
+  }
+  bool is_auto_destructing() const { return animation.auto_destruct; }
+  unsigned int get_move_interval() const { return timers.move.interval; }
+  unsigned int get_animate_interval() const { return timers.animate.interval; }
+  unsigned int get_accelerate_interval() const { return timers.accelerate.interval; }
 
   // --- Collision tests ---------------------------------------------------
   // Boxes come from the truncated world position (get_x, get_y) and the frame
@@ -202,7 +205,65 @@ class ZKSprite {
   virtual ~ZKSprite();
 
  private:
+  // Tests look at what a sprite holds through this (tests/support/SpriteAccess.h).
   friend struct zk::SpriteAccess;
+
+  // The state comes in parts, one per concern, each a plain struct that
+  // moves as its members do: moving a sprite is moving its parts.
+
+  // What the frames are cut from and how: the sheet, in the display format of
+  // the cut, and the grid of columns x rows cells of frame_width x
+  // frame_height pixels. `set` holds the frames of that grid with the key,
+  // shared with sprites of the sheet in that state; null until first drawn or
+  // tested (so a key set right after construction finds its frames at once),
+  // and again after a key change.
+  struct Frames {
+    int frame_height = 0;  // pixels
+    int frame_width = 0;   // pixels
+    std::shared_ptr<ZKSheet> sheet;
+    mutable std::shared_ptr<zk::FrameSet> set;
+    unsigned int columns = 1, rows = 1;
+    int margin_y = 0;  // frame_height / 10, inset of the reduced box
+    int margin_x = 0;  // frame_width / 10
+  };
+  // How many frames there are and which one is shown. `surface` is frame
+  // `index` of the frame set (not owned: the set holds it), found when first
+  // needed, so null until then and without frames; animate() lets `frame` run
+  // ahead of `index` during its hook.
+  struct Shown {
+    unsigned int count = 0;  // frames cut: columns x rows, 0 without frames
+    unsigned int frame = 0;  // the frame shown
+    unsigned int index = 0;  // the frame `surface` is
+    SDL_Surface* surface = nullptr;
+  };
+  // Shown, handed on whole by a move, which leaves the source with no frames
+  // and nothing shown: a moved-from sprite never reaches a surface of the
+  // frames it gave away.
+  struct ShownFrame : Shown {
+    ShownFrame() = default;
+    ShownFrame(ShownFrame&& o) noexcept : Shown(std::exchange<Shown>(o, {})) {}
+    ShownFrame& operator=(ShownFrame&& o) noexcept {
+      if (this != &o) Shown::operator=(std::exchange<Shown>(o, {}));
+      return *this;
+    }
+  };
+  // The transparent colour.
+  struct Key {
+    Uint32 colour_key = 0;     // a pixel value of the display format
+    bool keyed = false;        // set_transparent_colour has set colour_key
+    Uint8 rgb[3] = {0, 0, 0};  // its colour, mapped anew after a video mode change
+  };
+  // A millisecond timer, due when more than `interval` ms have passed since
+  // `last` (unsigned 32-bit difference).
+  struct Timer {
+    Uint32 last = 0;            // tick count of the last run, ms
+    unsigned int interval = 0;  // ms, 0 = off
+    // Due now: restarts the timer at now and answers true.
+    bool is_due();
+  };
+  struct Timers {
+    Timer move, animate, accelerate;
+  };
   struct AnimationRecord {
     unsigned int frame = 0;
     unsigned int first_frame = 0;
@@ -210,6 +271,22 @@ class ZKSprite {
     bool loop_forever = false;
     unsigned int loops_left = 0;
     unsigned int interval = 0;  // ms
+  };
+  // The running animation (its step interval is timers.animate) and the
+  // saved ones below it.
+  struct Animation {
+    unsigned int first_frame = 0;
+    unsigned int last_frame = 0;
+    bool loop_forever = false;
+    unsigned int loops_left = 0;
+    bool auto_destruct = false;  // a self-removing animation is running
+    int stack_top = -1;          // index of the top record, -1 when empty
+    AnimationRecord stack[4];
+  };
+  // What the public position and velocity leave out, in pixels.
+  struct Motion {
+    float acceleration_x = 0, acceleration_y = 0;  // pixels per move, per acceleration
+    float screen_x = 0, screen_y = 0;              // on the target after mapping
   };
   // A box in whole pixels: left/top inclusive, right/bottom one past.
   struct Box {
@@ -219,8 +296,6 @@ class ZKSprite {
   void construct(std::shared_ptr<ZKSheet> from, unsigned int columns, unsigned int rows);
   // No frames: frame 0 shown, nothing drawn, nothing collides.
   void drop_frames();
-  // Takes every field of `other`, which is left without frames or sheet.
-  void take(ZKSprite& other) noexcept;
   // The current frame's surface, its frames found and the frame cut now if
   // that was not done yet; null without frames.
   SDL_Surface* shown_surface() const;
@@ -235,42 +310,13 @@ class ZKSprite {
   // Pixel value at (px, py) of the current frame at any width, locked for the
   // read; the colour key outside the frame.
   Uint32 read_pixel(unsigned int px, unsigned int py) const;
-  static bool is_due(Uint32* last_time, unsigned int interval);
 
   bool visible = true;
-  int frame_height = 0;  // pixels
-  int frame_width = 0;   // pixels
-  unsigned int first_frame = 0;
-  unsigned int last_frame = 0;
-  bool loop_forever = false;
-  unsigned int loops_left = 0;
-  Uint32 last_move_time = 0;        // ms
-  Uint32 last_animate_time = 0;     // ms
-  Uint32 last_accelerate_time = 0;  // ms
-  unsigned int move_interval = 0;        // ms, 0 = off
-  unsigned int animate_interval = 0;     // ms, 0 = off
-  unsigned int accelerate_interval = 0;  // ms, 0 = off
-  int stack_top = -1;  // index of the top record, -1 when empty
-  AnimationRecord animation_stack[4];
-  unsigned int shown_frame = 0;
-  bool auto_destruct = false;
-  unsigned int frame_count = 0;
-  // The sheet the frames are cut from, in the display format of the cut.
-  std::shared_ptr<ZKSheet> sheet;
-  // The frames of the grid cut_columns x cut_rows with the key, shared with
-  // sprites of the sheet in that state; null until first drawn or tested
-  // (so a key set right after construction finds its frames at once), and
-  // again after a key change.
-  mutable std::shared_ptr<zk::FrameSet> frames;
-  unsigned int cut_columns = 1, cut_rows = 1;
-  // Frame `surface_index` of `frames` (not owned separately), found when
-  // first needed, so null until then and without frames. animate() lets
-  // shown_frame run ahead of surface_index during its hook.
-  mutable SDL_Surface* current_surface = nullptr;
-  unsigned int surface_index = 0;
-  Uint32 colour_key = 0;  // transparent colour as a display-format pixel value
-  bool keyed = false;     // set_transparent_colour has set colour_key
-  Uint8 key_rgb[3] = {0, 0, 0};  // its colour, mapped anew after a video mode change
+  Frames frames;
+  mutable ShownFrame shown;
+  Key key;
+  Animation animation;
+  Timers timers;
 
  public:
   // Read and written directly by the game (pixels, pixels per move).
@@ -278,8 +324,5 @@ class ZKSprite {
   float velocity_x = 0, velocity_y = 0;
 
  private:
-  float acceleration_x = 0, acceleration_y = 0;
-  float screen_x = 0, screen_y = 0;  // pixels on the target after mapping
-  int margin_y = 0;  // frame_height / 10, inset of the reduced box
-  int margin_x = 0;  // frame_width / 10
+  Motion motion;
 };

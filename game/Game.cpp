@@ -96,6 +96,7 @@ void Game::shutdown() {
   background_.reset();
   screen_ = nullptr;
   draw_whole_ = true;  // a later start shows a new screen
+  shown_places_ = ShownPlaces();  // nothing of this game is shown any more
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
 }
@@ -105,7 +106,7 @@ void Game::handle_event(const SDL_Event& event) {
     switch (event.jbutton.button) {
       case pad::kStickUp: left_held_direction_ = -1; break;
       case pad::kStickDown: left_held_direction_ = +1; break;
-      case pad::kStart: quit_requested_ = 1; break;
+      case pad::kStart: quit_requested_ = true; break;
       case pad::kX: right_held_direction_ = -1; break;
       case pad::kY: right_held_direction_ = +1; break;
       default: break;
@@ -192,10 +193,14 @@ void Game::take_event() {
   handle_event(event);
 }
 
-void Game::full_redraw_pass() {
+void Game::take_event_and_move_bats() {
   take_event();
   move_bat(right_bat_.get(), right_held_direction_);
   move_bat(left_bat_.get(), left_held_direction_);
+}
+
+void Game::full_redraw_pass() {
+  take_event_and_move_bats();
   SDL_UpperBlit(background_.get(), nullptr, screen_, nullptr);
   apply_rules();
   draw_scores();
@@ -203,14 +208,16 @@ void Game::full_redraw_pass() {
   right_bat_->update_everything();
   left_bat_->update_everything();
   SDL_Flip(screen_);
+  SpriteLook sprites[3];
+  sprite_looks(sprites);
+  for (const SpriteLook& s : sprites) update_sprite_look(*s.sprite, s.look);
+  publish_shown_places();
   draw_whole_ = true;  // what pass() knows of the screen is out of date
   SDL_Delay(kPassSleepMs);
 }
 
 void Game::pass() {
-  take_event();
-  move_bat(right_bat_.get(), right_held_direction_);
-  move_bat(left_bat_.get(), left_held_direction_);
+  take_event_and_move_bats();
   // Nothing is drawn before the rules: during the pause after a point the
   // screen keeps the last pass's picture.
   apply_rules();
@@ -261,9 +268,21 @@ void Game::repaint(const SDL_Rect& area) {
     score_font_->print_string(left_text_.text, kLeftScoreX, kScoreRow, screen_);
   if (rects_overlap(right_text_.look.at, area))
     score_font_->print_string(right_text_.text, kRightScoreX, kScoreRow, screen_);
-  if (rects_overlap(shown_[2].at, area)) ball_->draw_onto(screen_);
-  if (rects_overlap(shown_[3].at, area)) right_bat_->draw_onto(screen_);
-  if (rects_overlap(shown_[4].at, area)) left_bat_->draw_onto(screen_);
+  if (rects_overlap(shown_.ball.at, area)) ball_->draw_onto(screen_);
+  if (rects_overlap(shown_.right_bat.at, area)) right_bat_->draw_onto(screen_);
+  if (rects_overlap(shown_.left_bat.at, area)) left_bat_->draw_onto(screen_);
+}
+
+void Game::sprite_looks(SpriteLook (&out)[3]) {
+  out[0] = {ball_.get(), &shown_.ball};
+  out[1] = {right_bat_.get(), &shown_.right_bat};
+  out[2] = {left_bat_.get(), &shown_.left_bat};
+}
+
+void Game::publish_shown_places() {
+  shown_places_.ball = shown_.ball.drawn;
+  shown_places_.left_bat = shown_.left_bat.drawn;
+  shown_places_.right_bat = shown_.right_bat.drawn;
 }
 
 void Game::show_changes() {
@@ -279,15 +298,17 @@ void Game::show_changes() {
   }
   const bool scores_changed[2] = {update_score(&left_text_, left_score_, kLeftScoreX),
                                   update_score(&right_text_, right_score_, kRightScoreX)};
-  const ZKSprite* const sprites[3] = {ball_.get(), right_bat_.get(), left_bat_.get()};
+  SpriteLook sprites[3];
+  sprite_looks(sprites);
   if (draw_whole_) {
     draw_whole_ = false;
-    shown_[0] = left_text_.look;
-    shown_[1] = right_text_.look;
-    for (int i = 0; i < 3; ++i) {
-      shown_[2 + i].content = -1;  // differs from any frame
-      update_sprite_look(*sprites[i], &shown_[2 + i]);
+    shown_.left_score = left_text_.look;
+    shown_.right_score = right_text_.look;
+    for (const SpriteLook& s : sprites) {
+      s.look->content = -1;  // differs from any frame
+      update_sprite_look(*s.sprite, s.look);
     }
+    publish_shown_places();
     draw_everything();
     SDL_Flip(screen_);
     return;
@@ -295,19 +316,25 @@ void Game::show_changes() {
   // The old places are where things were last shown, which after a serve
   // is not where the ball's position said before it moved.
   repaints_.clear();
-  const ScoreText* const texts[2] = {&left_text_, &right_text_};
+  const struct {
+    const ScoreText* text;
+    Look* look;
+  } scores[2] = {{&left_text_, &shown_.left_score}, {&right_text_, &shown_.right_score}};
   for (int i = 0; i < 2; ++i) {
     if (!scores_changed[i]) continue;
-    repaints_.add(shown_[i].at);
-    shown_[i] = texts[i]->look;
-    repaints_.add(shown_[i].at);
+    repaints_.add(scores[i].look->at);
+    *scores[i].look = scores[i].text->look;
+    repaints_.add(scores[i].look->at);
   }
-  for (int i = 0; i < 3; ++i) {
-    const SDL_Rect old_place = shown_[2 + i].at;
-    if (!update_sprite_look(*sprites[i], &shown_[2 + i])) continue;
+  bool moved = false;
+  for (const SpriteLook& s : sprites) {
+    const SDL_Rect old_place = s.look->at;
+    if (!update_sprite_look(*s.sprite, s.look)) continue;
+    moved = true;
     repaints_.add(old_place);
-    repaints_.add(shown_[2 + i].at);
+    repaints_.add(s.look->at);
   }
+  if (moved) publish_shown_places();
   if (repaints_.count() == 0) return;
   for (bool grew = true; grew;) {
     grew = repaints_.take_in_whole(left_text_.look.at);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Repaint.h"
+#include "ShownPlaces.h"
 #include "ZKFont.h"
 #include "ZKSprite.h"
 #include "ZKSurface.h"
@@ -80,7 +81,7 @@ class Game {
   // event, bats, background, rules, scores, each sprite's timers and
   // drawing, flip, sleep. The next pass() draws everything too.
   void full_redraw_pass();
-  bool running() const { return quit_requested_ == 0; }
+  bool running() const { return !quit_requested_; }
   // Frees what start() made and shuts SDL down.
   void shutdown();
 
@@ -97,6 +98,10 @@ class Game {
   int right_direction() const { return right_held_direction_; }
   int left_score() const { return left_score_; }
   int right_score() const { return right_score_; }
+  // Where the last picture, whole or in part, showed the ball and the bats;
+  // the same object for the game's whole life, for sources that read it
+  // each pass.
+  const ShownPlaces& shown_places() const { return shown_places_; }
 
  private:
   // What the screen shows of one of the five things: where, clipped to the
@@ -108,9 +113,16 @@ class Game {
     int content = 0;
     SDL_Rect drawn{0, 0, 0, 0};
   };
-  // The five things in drawing order: left score, right score, ball, right
-  // bat, left bat.
-  static constexpr int kThings = 5;
+  // The five things, named in drawing order.
+  struct Shown {
+    Look left_score, right_score;
+    Look ball, right_bat, left_bat;
+  };
+  // A sprite beside what the screen shows of it.
+  struct SpriteLook {
+    const ZKSprite* sprite;
+    Look* look;
+  };
   // A score as drawn: the number, its text and where the text's cells lie.
   struct ScoreText {
     int value = -1;  // none yet
@@ -134,8 +146,11 @@ class Game {
   };
 
   bool fail(const std::string& what);
-  // Step 1 of both passes: at most one event, through the control table; a
-  // window event that may have lost the picture marks it for drawing whole.
+  // The first steps of both passes: one event, then each bat by its held
+  // direction.
+  void take_event_and_move_bats();
+  // At most one event, through the control table; a window event that may
+  // have lost the picture marks it for drawing whole.
   void take_event();
   void move_bat(ZKSprite* bat, int held_direction);
   void apply_rules();
@@ -151,6 +166,10 @@ class Game {
   void draw_everything();
   // Steps after the timers in pass(): compares, repaints, updates.
   void show_changes();
+  // The three sprites and their looks, in drawing order.
+  void sprite_looks(SpriteLook (&out)[3]);
+  // Copies where the sprites' looks say they are drawn into shown_places_.
+  void publish_shown_places();
 
   int bpp_;
   Drawing drawing_;
@@ -165,13 +184,14 @@ class Game {
   int left_held_direction_ = 0;
   int left_score_ = 0;
   int right_score_ = 0;
-  int quit_requested_ = 0;
+  bool quit_requested_ = false;
   std::string error_;
 
   // What the last pass showed, for pass() to compare with.
   bool draw_whole_ = true;  // nothing shown yet, or the picture was lost
   ScreenState shown_screen_;
-  Look shown_[kThings];
+  Shown shown_;
+  ShownPlaces shown_places_;
   ScoreText left_text_, right_text_;
   RepaintList repaints_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Pad.h"
+#include "PadComputer.h"
 #include "PadEdges.h"
 #include "PadKeys.h"
 #include "PadUnplugWatch.h"
@@ -178,11 +179,18 @@ void pad_open() {
 bool pad_poll_event(SDL_Event* event) {
   Layer& l = layer();
   Uint32 pressed = 0;
-  const Uint32 held = pads_held(*l.source, &pressed);
+  Uint32 held = pads_held(*l.source, &pressed);
+  // The computer player, when on, holds its bat's buttons like a pad; the
+  // person's pads and keys then play the other bat.
+  const bool computer = pad::computer::sides() != pad::computer::Sides::kNone;
+  if (computer) {
+    held = pad::computer::person_buttons(held) | pad::computer::held_buttons(SDL_GetTicks());
+    pressed = pad::computer::person_buttons(pressed);
+  }
   pad::desktop::ButtonChange change{};
   switch (l.edges.poll(held, pressed, [event] { return pad::take_queued_event(event); }, &change)) {
     case pad::desktop::Handed::kChange: *event = pad::button_event(change.down, change.button); return true;
-    case pad::desktop::Handed::kQueued: return true;
+    case pad::desktop::Handed::kQueued: return !computer || pad::computer::person_event(event);
     case pad::desktop::Handed::kNothing: break;
   }
   return false;

@@ -16,7 +16,7 @@ import { delimiter, join } from 'node:path';
 // place of the browser's.
 export const BROWSERS = {
   chromium: { binaries: ['chromium', 'chromium-browser'], variable: 'CHROMIUM', cdp: true, gamepadStub: true },
-  firefox: { binaries: ['firefox', 'firefox-esr'], variable: 'FIREFOX', cdp: false, gamepadStub: false },
+  firefox: { binaries: ['firefox', 'firefox-esr'], variable: 'FIREFOX', cdp: false, gamepadStub: true },
 };
 
 // The browser named by VOLAMO_BROWSER (default chromium).

@@ -183,11 +183,23 @@ logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DBUILD_
   -DSDL_LIBRARY_TEMP="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
   -DSDL_LIBRARY="$prefix/lib/libSDL.a;$prefix/lib/libSDL2.a" \
   -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}"
-cmake --build "$out/game" -j "$jobs" --target volamo
+cmake --build "$out/game" -j "$jobs" --target volamo_game
+
+# The page's program is linked here from the web build's own entry,
+# web/main.cpp (the game's main() and the functions the page asks the game
+# through), with the game's and engines' libraries and the flags above.
+em++ -std=c++17 -Os -DNDEBUG -Wall -Wextra -Werror -Wno-unused-command-line-argument \
+  -I"$top/game" -I"$top/engine" -I"$prefix/include/SDL" "$here/main.cpp" \
+  "$out/game/game/libvolamo_game.a" "$out/game/libzkengine.a" "$prefix/lib/libSDL.a" "$prefix/lib/libSDL2.a" \
+  "${link_flags[@]}" -sEXPORTED_FUNCTIONS=_main,_volamo_bat_centre -o "$out/game/volamo.js"
 
 site=$out/site
 mkdir -p "$site"
 cp "$out/game/volamo.js" "$out/game/volamo.wasm" "$out/game/volamo.data" "$site/"
 cp "$here/page/index.html" "$here/page/page.js" "$site/"
+# The decoded sizes of the two files the page fetches, for its progress bar
+# (a server that compresses them sends other lengths).
+printf '{"volamo.wasm": %d, "volamo.data": %d}\n' "$(stat -c %s "$site/volamo.wasm")" \
+  "$(stat -c %s "$site/volamo.data")" > "$site/sizes.json"
 node "$here/site.mjs" "$site"  # manifest, icons, service worker: installable, offline
 say "page ready in $site"

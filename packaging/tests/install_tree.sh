@@ -152,7 +152,7 @@ cat >"$P/$LIBEXECDIR/volamo/volamo" <<'EOF_STUB'
 {
   echo "cwd=$(pwd -P)"
   for a in "$@"; do echo "arg=$a"; done
-  env | grep -E '^(LD_LIBRARY_PATH|SDL[A-Z0-9_]*|VOLAMO_FULLSCREEN)=' || true
+  env | grep -E '^(LD_LIBRARY_PATH|SDL[A-Z0-9_]*|VOLAMO_FULLSCREEN|VOLAMO_COMPUTER)=' || true
 } >"$VOLAMO_TEST_REPORT"
 exit 7
 EOF_STUB
@@ -223,6 +223,17 @@ run_case "the option beats sdl12-compat's scaling setting" \
   "SDL12COMPAT_WINDOW_SCALING=7 VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER --scale 2" \
   "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=nearest|$PADS"
 run_case "scale on classic SDL" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER --scale 2" "cwd=$DATA"
+# The computer's side reaches the game's pad layer; without the option a
+# setting from the environment does not.
+for side in left right both; do
+  run_case "computer $side" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER --computer $side" "cwd=$DATA|VOLAMO_COMPUTER=$side"
+done
+run_case "computer with the other options" \
+  "VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER --scale 2 --computer right --fullscreen" \
+  "cwd=$DATA|LD_LIBRARY_PATH=$FAKE_COMPAT|SDL12COMPAT_WINDOW_SCALING=2|SDL12COMPAT_SCALE_METHOD=nearest|$PADS|VOLAMO_FULLSCREEN=1|VOLAMO_COMPUTER=right"
+run_case "the last --computer counts" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER --computer both --computer left" \
+  "cwd=$DATA|VOLAMO_COMPUTER=left"
+run_case "computer only on request" "VOLAMO_COMPUTER=right VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" "cwd=$DATA"
 run_case "compat switched off" "VOLAMO_SDL12COMPAT_DIR= $LAUNCHER" "cwd=$DATA"
 run_case "compat folder without the library" "VOLAMO_SDL12COMPAT_DIR=$WORK/empty $LAUNCHER" "cwd=$DATA"
 run_case "library path kept behind compat" "LD_LIBRARY_PATH=/opt/lib VOLAMO_SDL12COMPAT_DIR=$FAKE_COMPAT $LAUNCHER" \
@@ -248,7 +259,7 @@ run_case "this machine's sdl12-compat" "$LAUNCHER" "$ON_KNOWN"
 
 # Wrong use: the usage line on standard error, status 2, the game not
 # started. --help: the usage on standard output, status 0.
-USAGE='usage: volamo [--fullscreen] [--scale N] [--help]'
+USAGE='usage: volamo [--fullscreen] [--scale N] [--computer left|right|both] [--help]'
 # name | arguments (eval'd) | status | the stream holding the usage line
 while IFS='|' read -r name arguments want_status stream; do
   rm -f "$REPORT"
@@ -277,6 +288,13 @@ scale empty|--scale ''|2|err
 scale without a value|--scale|2|err
 scale value is an option|--scale --fullscreen|2|err
 bad option after good ones|--fullscreen --scale 2 -x|2|err
+computer none|--computer none|2|err
+computer in capitals|--computer LEFT|2|err
+computer of two sides|--computer left,right|2|err
+computer empty|--computer ''|2|err
+computer without a value|--computer|2|err
+computer value is an option|--computer --fullscreen|2|err
+help after computer|--computer right --help|0|out
 EOF_USAGE
 
 # Without its game program the launcher says so and fails.

@@ -20,6 +20,7 @@
 #include "CutReference.h"
 #include "DepthTest.h"
 #include "Display.h"
+#include "SpriteAccess.h"
 #include "TestClock.h"
 #include "ZKFrames.h"
 #include "ZKSprite.h"

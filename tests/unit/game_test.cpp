@@ -390,6 +390,41 @@ TEST_P(GameTest, DesktopKeysAndCloseRequestsDriveTheGame) {
   EXPECT_FALSE(game_->running());
 }
 
+// The view of the last picture follows each sprite as drawn, through both
+// ways of drawing a pass, and empties when the game shuts down.
+TEST_P(GameTest, ShownPlacesAreWhereTheLastPictureDrewEachSprite) {
+  const game::ShownPlaces& shown = game_->shown_places();
+  const auto same = [](const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+  };
+  const auto drawn = [](const ZKSprite* s) {
+    SDL_Rect r = {0, 0, 0, 0};
+    s->drawn_rect(&r);
+    return r;
+  };
+  EXPECT_EQ(shown.ball.w, 0) << "nothing is shown before the first pass";
+  push(down(pad::kStickDown));
+  push(down(pad::kX));
+  for (int i = 0; i < 12; ++i) {
+    if (i % 3 == 2) {
+      game_->full_redraw_pass();
+    } else {
+      game_->pass();
+    }
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(same(shown.ball, drawn(game_->ball())));
+    EXPECT_TRUE(same(shown.left_bat, drawn(game_->left_bat())));
+    EXPECT_TRUE(same(shown.right_bat, drawn(game_->right_bat())));
+  }
+  EXPECT_GT(shown.left_bat.y, game::kBatStartY) << "the left bat moved down";
+  EXPECT_LT(shown.right_bat.y, game::kBatStartY) << "the right bat moved up";
+  EXPECT_EQ(shown.left_bat.x, game::kLeftBatX);
+  EXPECT_EQ(shown.right_bat.x, game::kRightBatX);
+  game_->shutdown();
+  EXPECT_EQ(shown.ball.w, 0);
+  EXPECT_EQ(shown.left_bat.h, 0);
+}
+
 // shutdown() frees what start() made and quits SDL once: a second shutdown,
 // or the destructor after it, leaves an SDL that someone else started alone.
 TEST_P(GameTest, ShutdownLeavesNothingBehindAndQuitsSdlOnce) {

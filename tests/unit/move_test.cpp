@@ -5,6 +5,7 @@
 // nothing twice (the sanitized build checks the last).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -39,6 +40,23 @@ Rgb cell_colour(int x, int y) {
 
 std::string sheet_file() { return write_bmp("moved.bmp", 12, 8, cell_colour); }
 
+// A 2 x 2 grid of 20 x 12 cells, each its own colour, with black pixels to
+// key away: frames large enough for shrunk-box margins of 2 (x) and 1 (y).
+std::string tall_sheet_file() {
+  return write_bmp("moved-tall.bmp", 40, 24, [](int x, int y) -> Rgb {
+    if ((x + 2 * y) % 7 == 0) return {0, 0, 0};
+    const int k = (y / 12) * 2 + x / 20;
+    return {Uint8(40 + 50 * k), Uint8(220 - 40 * k), Uint8(10 * (x % 20))};
+  });
+}
+
+// A float as its bits, to compare exactly.
+Uint32 float_bits(float f) {
+  Uint32 bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
 // Everything a sprite shows of itself: its state, and each frame as drawn on
 // a backdrop and as a solid dot at each pixel finds it. The shown frame and
 // the position are restored afterwards.
@@ -48,12 +66,10 @@ std::vector<Uint32> look(ZKSprite& s, ZKSprite& dot) {
                              Uint32(s.get_height()), s.is_visible(), s.get_colour_key(),
                              s.get_animation_depth(), s.get_animate_interval(),
                              s.get_move_interval()};
-  for (const float f : {s.world_x, s.world_y, s.get_x_velocity(), s.get_y_velocity(),
-                        s.get_x_acceleration(), s.get_y_acceleration(), s.get_screen_x()}) {
-    Uint32 bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    out.push_back(bits);
-  }
+  for (const float f :
+       {s.world_x, s.world_y, s.get_x_velocity(), s.get_y_velocity(), s.get_x_acceleration(),
+        s.get_y_acceleration(), s.get_screen_x(), s.get_screen_y()})
+    out.push_back(float_bits(f));
   const unsigned int shown = s.get_currentFrame();
   const float x = s.world_x, y = s.world_y;
   for (unsigned int k = 0; k < s.get_frame_count(); ++k) {
@@ -111,6 +127,7 @@ class SpriteMove : public DepthTest {
  public:  // read by the cases' lambdas
   std::string path = sheet_file();
   std::shared_ptr<ZKSheet> sheet = ZKSheet::load(path.c_str());
+  std::shared_ptr<ZKSheet> tall = ZKSheet::load(tall_sheet_file().c_str());
   ZKSprite dot{write_bmp("dot.bmp", 1, 1, [](int, int) { return Rgb{255, 255, 255}; }).c_str(), 1};
 };
 
@@ -229,6 +246,206 @@ TEST_P(SpriteMove, AMovedFromSpriteTakesANewOne) {
   ZKSprite twin(path.c_str(), 2, 2);
   EXPECT_TRUE(sprite.is_loaded());
   EXPECT_EQ(look(sprite, dot), look(twin, dot));
+}
+
+// --- A moved sprite's timeline ------------------------------------------------
+// A moved-to sprite goes on exactly as its unmoved twin would: whatever it was
+// doing part-way (a timer between two runs, an endless animation, an
+// acceleration, a frame set but not drawn yet) carries on from the same point,
+// and what it keeps for later (its shrunk-box margins, its key's colour for a
+// cut at another depth) is its own.
+
+// One pass's worth of what a sprite shows: named state first, then the screen
+// it drew on, then the shrunk-box probes.
+struct PassRecord {
+  std::vector<std::pair<const char*, Uint32>> state;
+  std::vector<Uint32> screen;  // kScreenW x kScreenH pixels, row by row
+  std::vector<Uint32> probes;  // one per position around the box, both ways round
+  bool operator==(const PassRecord& o) const {
+    return state == o.state && screen == o.screen && probes == o.probes;
+  }
+};
+constexpr int kScreenW = 64, kScreenH = 48;
+
+// `passes` calls of update_everything, the clock advanced by `step_ms` before
+// each, from the clock's present time; each pass drawn on a fresh backdrop.
+// After each pass, a one-pixel `dot` is put at every position of the
+// sprite's box and one pixel around it and asked about the shrunk boxes.
+std::vector<PassRecord> timeline(ZKSprite& s, ZKSprite& dot, int passes, Uint32 step_ms) {
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  const Uint32 backdrop = SDL_MapRGB(screen->format, 10, 200, 30);
+  std::vector<PassRecord> out;
+  for (int p = 0; p < passes; ++p) {
+    test_clock::advance(step_ms);
+    fill(screen, backdrop);
+    s.update_everything();
+    PassRecord r;
+    r.state = {{"frame", s.get_currentFrame()},
+               {"visible", s.is_visible()},
+               {"animation depth", s.get_animation_depth()},
+               {"animate interval", s.get_animate_interval()},
+               {"move interval", s.get_move_interval()},
+               {"accelerate interval", s.get_accelerate_interval()},
+               {"world x", float_bits(s.world_x)},
+               {"world y", float_bits(s.world_y)},
+               {"velocity x", float_bits(s.get_x_velocity())},
+               {"velocity y", float_bits(s.get_y_velocity())},
+               {"acceleration x", float_bits(s.get_x_acceleration())},
+               {"acceleration y", float_bits(s.get_y_acceleration())}};
+    for (int y = 0; y < kScreenH; ++y)
+      for (int x = 0; x < kScreenW; ++x) r.screen.push_back(read_pixel(screen, x, y));
+    for (int y = s.get_y() - 1; y <= s.get_y() + s.get_height(); ++y)
+      for (int x = s.get_x() - 1; x <= s.get_x() + s.get_width(); ++x) {
+        dot.set_world_position(x, y);
+        r.probes.push_back(s.bb_80_collision(&dot) | dot.bb_80_collision(&s) << 1);
+      }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// Names the first place where two timelines part, if they do.
+void expect_same_timeline(const std::vector<PassRecord>& got,
+                          const std::vector<PassRecord>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t p = 0; p < got.size(); ++p) {
+    const PassRecord &g = got[p], &w = want[p];
+    if (g == w) continue;
+    for (size_t i = 0; i < std::min(g.state.size(), w.state.size()); ++i)
+      if (g.state[i] != w.state[i]) {
+        ADD_FAILURE() << "pass " << p << ": " << w.state[i].first << " is " << g.state[i].second
+                      << ", its twin's " << w.state[i].second;
+        return;
+      }
+    for (size_t i = 0; i < std::min(g.screen.size(), w.screen.size()); ++i)
+      if (g.screen[i] != w.screen[i]) {
+        ADD_FAILURE() << "pass " << p << ": the screen at (" << i % kScreenW << ", "
+                      << i / kScreenW << ") is " << g.screen[i] << ", its twin's "
+                      << w.screen[i];
+        return;
+      }
+    ADD_FAILURE() << "pass " << p << ": the shrunk box meets other positions than its twin's";
+    return;
+  }
+}
+
+TEST_P(SpriteMove, AMovedSpriteGoesOnAsItsUnmovedTwin) {
+  ASSERT_TRUE(tall);
+  // What is done to the source, and to its twin, before the move; then how
+  // many passes of how many ms are watched after it.
+  struct Case {
+    const char* name;
+    std::function<void(ZKSprite&)> before;
+    int passes;
+    Uint32 step_ms;
+    // The display is set to another depth after the move, and `after` is
+    // done to each sprite before its passes are watched.
+    bool new_depth = false;
+    std::function<void(ZKSprite&)> after = [](ZKSprite&) {};
+  };
+  const Case cases[] = {
+      {"an endless animation past the end of its range",
+       [](ZKSprite& s) {
+         s.set_animation_subset(1, 3);
+         s.set_auto_animate(4);
+         test_clock::advance(5);
+         s.update_everything();  // one step: frame 2
+       },
+       10, 5},
+      {"a move timer part-way through its interval",
+       [](ZKSprite& s) {
+         s.set_world_position(4, 6);
+         s.set_velocities(1.0f, 2.0f);
+         s.set_auto_move(20);
+         test_clock::advance(12);
+       },
+       12, 3},
+      {"an animation timer part-way through its interval",
+       [](ZKSprite& s) {
+         s.set_animation_subset(0, 3);
+         s.set_auto_animate(20, 3);
+         test_clock::advance(21);
+         s.update_everything();  // a step now, the next more than 20 ms on
+         test_clock::advance(12);
+       },
+       12, 3},
+      {"accelerating in x and y, its timer part-way through its interval",
+       [](ZKSprite& s) {
+         s.set_world_position(8, 10);
+         s.set_velocities(0.5f, 0.25f);
+         s.set_accelerations(0.25f, 0.5f);
+         s.set_auto_accelerate(20);
+         s.set_auto_move(4);
+         test_clock::advance(12);
+       },
+       14, 3},
+      {"a frame set but not yet looked up",
+       [](ZKSprite& s) {
+         s.set_transparent_colour(0, 0, 0);
+         s.set_world_position(2, 3);
+         s.set_currentFrame(3);
+       },
+       2, 1},
+      {"frames large enough for shrunk-box margins",
+       [](ZKSprite& s) { s.set_world_position(5, 7); }, 2, 1},
+      {"keyed with a colour of its own, then cut again at another depth",
+       [](ZKSprite& s) {
+         s.set_transparent_colour(90, 180, 0);
+         s.set_world_position(1, 2);
+         s.set_currentFrame(1);
+       },
+       2, 1, true, [](ZKSprite& s) { s.create_frames(2, 2); }},
+  };
+  // How the source's contents get into the target. The target of an
+  // assignment is older than the source, shows another frame of another grid
+  // (other margins), and has been drawn.
+  struct Move {
+    const char* name;
+    std::function<ZKSprite&(ZKSprite& from, std::vector<ZKSprite>& keep)> run;
+  };
+  const Move moves[] = {
+      {"move construction",
+       [](ZKSprite& from, std::vector<ZKSprite>& keep) -> ZKSprite& {
+         keep.emplace_back(std::move(from));
+         return keep.back();
+       }},
+      {"move assignment onto an older sprite",
+       [](ZKSprite& from, std::vector<ZKSprite>& keep) -> ZKSprite& {
+         keep.back() = std::move(from);
+         return keep.back();
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const Move& mv : moves) {
+      SCOPED_TRACE(std::string(c.name) + ", " + mv.name);
+      test_clock::set(1000);
+      std::vector<ZKSprite> keep;
+      keep.emplace_back(tall, 1, 1);
+      keep.back().set_currentFrame(0);
+      keep.back().set_auto_move(50);
+      keep.back().set_auto_accelerate(50);
+      keep.back().draw();
+      test_clock::advance(7);
+      ZKSprite source(tall, 2, 2), twin(tall, 2, 2);
+      const Uint32 start = test_clock::now();
+      c.before(source);
+      test_clock::set(start);
+      c.before(twin);
+      const Uint32 moved_at = test_clock::now();
+      ZKSprite& target = mv.run(source, keep);
+      if (c.new_depth) {
+        ASSERT_TRUE(SDL_SetVideoMode(320, 240, GetParam() == 32 ? 16 : 32, 0));
+      }
+      c.after(twin);
+      const std::vector<PassRecord> want = timeline(twin, dot, c.passes, c.step_ms);
+      test_clock::set(moved_at);
+      c.after(target);
+      expect_same_timeline(timeline(target, dot, c.passes, c.step_ms), want);
+      if (c.new_depth) {
+        ASSERT_TRUE(SDL_SetVideoMode(320, 240, GetParam(), 0));
+      }
+    }
+  }
 }
 
 // --- Fonts ------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include "DepthTest.h"
 #include "Display.h"
+#include "SpriteAccess.h"
 #include "TestClock.h"
 #include "ZKFrames.h"
 #include "ZKSheet.h"

@@ -1,0 +1,119 @@
+#include "PadComputer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+#include "Computer.h"
+#include "PadButtons.h"
+
+namespace pad::computer {
+
+namespace {
+
+constexpr std::uint32_t bit(Uint8 button) { return std::uint32_t{1} << button; }
+constexpr std::uint32_t kLeftBat = bit(kStickUp) | bit(kStickDown);
+constexpr std::uint32_t kRightBat = bit(kX) | bit(kY) | bit(kL) | bit(kR);
+
+// What plays: the game's view it reads (owned by the game) and a player for
+// each side the computer has.
+struct Source {
+  Sides sides = Sides::kNone;
+  const game::ShownPlaces* shown = nullptr;
+  std::optional<::computer::Player> left, right;
+};
+
+Source& source() {
+  static Source instance;
+  return instance;
+}
+
+// The buttons a player's answer holds: up or down of its bat.
+std::uint32_t buttons_for(int direction, Uint8 up, Uint8 down) {
+  return direction < 0 ? bit(up) : direction > 0 ? bit(down) : 0;
+}
+
+}  // namespace
+
+bool sides_from(const char* value, Sides* sides) {
+  *sides = Sides::kNone;
+  if (!value || !*value) return true;
+  const struct {
+    const char* name;
+    Sides sides;
+  } names[] = {{"left", Sides::kLeft}, {"right", Sides::kRight}, {"both", Sides::kBoth}};
+  for (const auto& n : names) {
+    if (std::strcmp(value, n.name) == 0) {
+      *sides = n.sides;
+      return true;
+    }
+  }
+  return false;
+}
+
+void play(Sides sides, const game::ShownPlaces* shown, std::uint32_t seed) {
+  Source& s = source();
+  s = Source();
+  if (sides == Sides::kNone || !shown) return;
+  s.sides = sides;
+  s.shown = shown;
+  // Each side its own sequence: the right one's seed is the left one's
+  // turned, so both sides from one seed never play in step.
+  if (sides == Sides::kLeft || sides == Sides::kBoth) s.left.emplace(::computer::Side::kLeft, seed);
+  if (sides == Sides::kRight || sides == Sides::kBoth)
+    s.right.emplace(::computer::Side::kRight, seed ^ 0x5bd1e995u);
+}
+
+void watch(const game::ShownPlaces* shown) {
+  const char* value = std::getenv(kSidesVariable);
+  Sides sides;
+  if (!sides_from(value, &sides))
+    std::fprintf(stderr, "volamo: %s is left, right or both, not '%s': two players\n", kSidesVariable, value);
+  std::uint32_t seed = static_cast<std::uint32_t>(std::time(nullptr));
+  if (const char* given = std::getenv(kSeedVariable); given && *given)
+    seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+  play(sides, shown, seed);
+}
+
+Sides sides() { return source().sides; }
+
+std::uint32_t held_buttons(Uint32 now_ms) {
+  Source& s = source();
+  std::uint32_t held = 0;
+  if (s.left) held |= buttons_for(s.left->decide(*s.shown, now_ms), kStickUp, kStickDown);
+  if (s.right) held |= buttons_for(s.right->decide(*s.shown, now_ms), kX, kY);
+  return held;
+}
+
+std::uint32_t person_buttons(std::uint32_t buttons) {
+  switch (source().sides) {
+    case Sides::kNone: return buttons;
+    case Sides::kRight: {
+      const std::uint32_t moved = (buttons & bit(kX) ? bit(kStickUp) : 0) | (buttons & bit(kY) ? bit(kStickDown) : 0);
+      return (buttons & ~kRightBat) | moved;
+    }
+    case Sides::kLeft: {
+      const std::uint32_t moved = (buttons & bit(kStickUp) ? bit(kX) : 0) | (buttons & bit(kStickDown) ? bit(kY) : 0);
+      return (buttons & ~kLeftBat) | moved;
+    }
+    case Sides::kBoth: return buttons & ~(kLeftBat | kRightBat);
+  }
+  return buttons;
+}
+
+bool person_event(SDL_Event* event) {
+  if (event->type != SDL_JOYBUTTONDOWN && event->type != SDL_JOYBUTTONUP) return true;
+  const Uint8 button = event->jbutton.button;
+  if (button >= 32) return true;  // no handheld button
+  const std::uint32_t moved = person_buttons(bit(button));
+  if (moved == bit(button)) return true;
+  if (moved == 0) return false;
+  Uint8 to = 0;
+  while (!(moved >> to & 1u)) ++to;
+  event->jbutton.button = to;
+  return true;
+}
+
+}  // namespace pad::computer
