@@ -8,12 +8,11 @@
 // comes from that cache, the line unused). Figures, from the navigation's
 // start in the page's own clock:
 //   ready  the start prompt is ready for a tap: window.volamo.state is
-//          'ready' where the page has that state (it fetches and compiles
-//          the game while the prompt shows), else 'idle' (the prompt shown)
+//          'idle', the game's files fetched and compiled while the prompt
+//          showed
 //   tap    from a tap at that moment to the first frame the game draws
 //   KiB    what came over the line (transfer sizes) up to that frame
 // A benchmark, not a test: its figures depend on the machine and its load.
-import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { createRequire } from 'node:module';
 import { launchChromium } from '../browser.mjs';
@@ -60,8 +59,9 @@ function watch() {
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 const summary = (xs) => `${median(xs).toFixed(0).padStart(6)} (${Math.min(...xs).toFixed(0)}-${Math.max(...xs).toFixed(0)})`;
 
-// 'ready' where the page fetches the game before the tap, else 'idle'.
-const readyState = /'ready'/.test(readFileSync(join(build, 'site', 'page.js'), 'utf8')) ? 'ready' : 'idle';
+// The page is ready for a tap when its state is 'idle': the prompt shows and
+// the game's files are fetched and compiled (while they come it is 'loading').
+const readyState = 'idle';
 const server = await serveFolder(join(build, 'site'), 0);
 const origin = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchChromium(build, { protocolTimeout: LIMIT });
@@ -104,7 +104,7 @@ async function visit(conditions, repeat) {
 }
 
 try {
-  console.log(`${runs} runs each; ms from the navigation's start: median (min-max); ready: window.volamo.state === '${readyState}'`);
+  console.log(`${runs} runs each; ms from the navigation's start: median (min-max); ready: window.volamo.state === '${readyState}' (the game fetched and compiled)`);
   console.log(`${'line'.padEnd(9)} ${'visit'.padEnd(7)} ${'ready at'.padStart(16)} ${'tap to frame'.padStart(16)} ${'KiB'.padStart(7)}`);
   for (const repeat of [false, true]) {
     for (const [label, conditions] of presets) {

@@ -746,6 +746,8 @@ describe('the game\'s files are fetched and compiled while the prompt shows', ()
       const wasmHeld = new Promise((resolve) => { letGo = resolve; });
       const session = await openPage({
         beforeGoto: async (page) => {
+          // From the network, not from the offline cache of an earlier visit.
+          await page.setBypassServiceWorker(true);
           await page.setRequestInterception(true);
           page.on('request', (request) => {
             if (request.url().endsWith('/volamo.wasm')) {
