@@ -14,7 +14,8 @@
 #   ... busy           the same with BUSY busy loops beside it (default: one
 #                      per core but one), as a loaded machine or phone
 # A pass is counted by its 5 ms sleep, never by frames (a pass where nothing
-# moved draws nothing). No input: the same serves and points, with their
+# moved draws nothing), over SECONDS of play: the pauses after points are
+# left out of the time as they are out of the count. No input: the same serves and points, with their
 # 2-second pauses, fall in the same window everywhere.
 # A benchmark, not a test: its figures depend on the machine and its load.
 set -euo pipefail
@@ -86,9 +87,10 @@ desktop_try() {
   [ -s "$result" ] && cat "$result"
 }
 
-# "passes seconds cpu" lines on stdin: "passes/s cpu%" over all of them.
+# "passes play_seconds cpu_seconds wall_seconds" lines on stdin: passes a
+# second of play and CPU per cent of the wall time, over all of them.
 summary() {
-  awk '{ p += $1; s += $2; c += $3 } END { printf "%.1f %.1f\n", p / s, 100 * c / s }'
+  awk '{ p += $1; s += $2; c += $3; w += $4 } END { printf "%.1f %.1f\n", p / s, 100 * c / w }'
 }
 
 # One figure: $1 the row (classic, compat, or a browser's name), $2 the ratio.
@@ -122,7 +124,7 @@ label() {
   esac
 }
 columns=("1,idle" "3,idle" "1,busy" "3,busy")
-echo "passes a second (per cent of one core): ${seconds} s from the first pass, no input, ${runs} runs each; busy: ${busy} busy loops beside it"
+echo "passes a second of play (per cent of one core): ${seconds} s of play from the first pass, no input, ${runs} runs each; busy: ${busy} busy loops beside it"
 printf '%-26s %17s %17s %17s %17s\n' "" "ratio 1" "ratio 3" "ratio 1, busy" "ratio 3, busy"
 for row in "${rows[@]}"; do
   printf '%-26s' "$(label "$row")"
