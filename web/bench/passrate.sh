@@ -5,8 +5,8 @@
 # BUILD/desktop and runs it under its own Xvfb on classic SDL 1.2 and on
 # sdl12-compat with web/bench/sleepcount.c preloaded, then the page in each
 # headless browser of VOLAMO_BENCH_BROWSERS (default chromium; "chromium
-# firefox" for both) through passrate.mjs; each for SECONDS (default 10) from
-# its first pass, RUNS times (default 3), in four columns:
+# firefox" for both) through passrate.mjs; each for SECONDS (default 10) of
+# play from its first pass, RUNS times (default 3), in four columns:
 #   ratio 1, ratio 3   the page at 1 and 3 device pixels per CSS pixel; the
 #                      desktop on sdl12-compat in its own window and in one
 #                      scaled 3 times (as the launcher starts it); classic
@@ -14,9 +14,9 @@
 #   ... busy           the same with BUSY busy loops beside it (default: one
 #                      per core but one), as a loaded machine or phone
 # A pass is counted by its 5 ms sleep, never by frames (a pass where nothing
-# moved draws nothing), over SECONDS of play: the pauses after points are
-# left out of the time as they are out of the count. No input: the same serves and points, with their
-# 2-second pauses, fall in the same window everywhere.
+# moved draws nothing), over SECONDS of play: the 2-second pauses after
+# points are left out of the time as they are out of the count. No input:
+# the same serves and points come everywhere.
 # A benchmark, not a test: its figures depend on the machine and its load.
 set -euo pipefail
 
