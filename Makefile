@@ -151,9 +151,10 @@ help:
 	  '                    Debian sources) into $(WEB_BUILD)/site' \
 	  '                    installs: $(strip $(WEB_PKGS)), and node and npm if missing' \
 	  '  play-web          make web, then serve the page on 127.0.0.1:$(WEB_PORT)' \
-	  '  web-test          make web, then test the page in headless chromium' \
+	  '  web-test          make web, then test the page in headless chromium and firefox' \
 	  '                    installs: $(strip $(WEB_TEST_PKGS)), and node and npm if missing' \
-	  '  web-bench         pass rate and CPU use of the page beside the desktop game' \
+	  '  web-bench         load times on emulated 4G lines; pass rate and CPU use of' \
+	  '                    the page beside the desktop game' \
 	  '                    installs: as web-test, and $(strip $(PLAY_PKGS)) xvfb' \
 	  '' \
 	  'Generated files' \

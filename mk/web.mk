@@ -1,8 +1,9 @@
 # The game as a web page (Emscripten, sdl12-compat over SDL 2; see docs/web.md):
 #   make web        build the page into build-web/site
 #   make play-web   build it and serve it on 127.0.0.1 (WEB_PORT, default 8015)
-#   make web-test   build it and test it in headless chromium
-#   make web-bench  its pass rate and CPU use beside the desktop game's
+#   make web-test   build it and test it in headless chromium and firefox-esr
+#   make web-bench  its load times on emulated 4G lines, and its pass rate and
+#                   CPU use beside the desktop game's
 # The sources of SDL 2 and sdl12-compat come from Debian through a private
 # apt configuration in build-web/apt; the machine's /etc/apt is only read.
 
@@ -10,7 +11,7 @@ WEB_BUILD ?= build-web
 WEB_PORT  ?= 8015
 # dpkg-dev and xz-utils: apt-get source unpacks with dpkg-source.
 WEB_PKGS      = cmake make patch dpkg-dev xz-utils emscripten
-WEB_TEST_PKGS = $(WEB_PKGS) gcc chromium
+WEB_TEST_PKGS = $(WEB_PKGS) gcc chromium firefox-esr
 
 .PHONY: web play-web web-test web-bench deps-web deps-web-test deps-web-bench
 
@@ -38,9 +39,11 @@ play-web: web
 web-test: deps-web-test web
 	bash web/test.sh $(WEB_BUILD)
 
-# The page's pass rate and CPU use against the desktop game's (a benchmark:
-# see docs/performance.md).
+# The page's load times, and its pass rate and CPU use against the desktop
+# game's (benchmarks: see docs/performance.md).
 web-bench: web deps-web-bench
+	bash web/npm-ci.sh $(WEB_BUILD)
+	node web/bench/load.mjs $(WEB_BUILD)
 	bash web/bench/passrate.sh $(WEB_BUILD)
 
 deps-web-bench:

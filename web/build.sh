@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the web page of the game into $1 (default build-web):
 #   $1/site/   the static files to serve: index.html, page.js, volamo.js,
-#              volamo.wasm, volamo.data (the list is web/CMakeLists.txt's)
+#              volamo.wasm, volamo.data (the list is web/CMakeLists.txt's),
+#              and what makes the page an app that plays offline (web/site.mjs)
 # Steps, each skipped when its result is already there and still current:
 #   1. Debian's sources of SDL 2 and sdl12-compat, fetched with apt-get source
 #      through a private apt configuration in $1/apt (the machine's /etc/apt is
@@ -172,4 +173,7 @@ cmake --build "$out/game" -j "$jobs" --target site
 # server that compresses them sends other lengths).
 printf '{"volamo.wasm": %d, "volamo.data": %d}\n' "$(stat -c %s "$out/site/volamo.wasm")" \
   "$(stat -c %s "$out/site/volamo.data")" > "$out/site/sizes.json"
+# Last, once every other file is in place: the manifest, the icons and the
+# service worker, whose cache is named by a hash of all of them.
+node "$here/site.mjs" "$out/site"
 say "page ready in $out/site"

@@ -1,9 +1,12 @@
 #!/bin/bash
 # The web build's tests, after web/build.sh has made $1 (default build-web):
 #   1. the glibc-compatible rand() against this machine's glibc, natively;
-#   2. the page in headless chromium (web/tests/page.test.mjs, node's test
-#      runner), with puppeteer-core installed into $1/node by `npm ci` from
-#      the lock file in web/tests.
+#   2. the server of `make play-web` over plain HTTP (web/tests/serve.test.mjs);
+#   3. every browser test file (web/tests/*.test.mjs that launches a browser)
+#      once in each browser of VOLAMO_BROWSERS (default: Debian's chromium,
+#      then firefox-esr), under node's test runner, with puppeteer-core
+#      installed into $1/node by `npm ci` from the lock file in web/tests.
+#      A check that a browser cannot make is skipped there, saying why.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,16 +18,13 @@ gcc -std=c11 -O2 -Wall -Wextra -Werror -o "$out/glibc_rand_test" \
   "$here/tests/glibc_rand_test.c" "$here/glibc_rand.c"
 "$out/glibc_rand_test"
 
-# npm ci again only when the lock file changed.
-node_dir=$out/node
-if ! cmp -s "$here/tests/package-lock.json" "$node_dir/package-lock.json" \
-   || [ ! -d "$node_dir/node_modules/puppeteer-core" ]; then
-  echo "== npm ci (puppeteer-core, pinned by web/tests/package-lock.json)"
-  rm -rf "$node_dir"
-  mkdir -p "$node_dir"
-  cp "$here/tests/package.json" "$here/tests/package-lock.json" "$node_dir/"
-  (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+bash "$here/npm-ci.sh" "$out"
 
-echo "== the page in headless chromium"
-VOLAMO_WEB_BUILD=$out node --test "$here/tests/page.test.mjs"
+echo "== the web server"
+node --test "$here/tests/serve.test.mjs"
+
+mapfile -t browser_tests < <(grep -l 'launchBrowser' "$here"/tests/*.test.mjs)
+for browser in ${VOLAMO_BROWSERS:-chromium firefox}; do
+  echo "== the page in headless $browser: ${browser_tests[*]##*/}"
+  VOLAMO_BROWSER=$browser VOLAMO_WEB_BUILD=$out node --test "${browser_tests[@]}"
+done

@@ -5,6 +5,7 @@
 
 #include "Png.h"
 
-// A size x size icon (48 and 256 are installed) with a transparent
-// surround; edges are smoothed by 6 x 6 samples per pixel.
+// A size x size icon (48 and 256 for the desktop, 192 and 512 for the web
+// page) with a transparent surround; edges are smoothed by 6 x 6 samples per
+// pixel.
 RgbaImage make_icon(int size);

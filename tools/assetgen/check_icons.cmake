@@ -1,6 +1,7 @@
 # Decodes each committed icon with ImageMagick (CONVERT), which rejects a PNG
-# with a bad checksum or a broken zlib stream, and checks what a desktop
-# needs of it: its size, an alpha channel, a clear corner, an opaque middle.
+# with a bad checksum or a broken zlib stream, and checks what a desktop or a
+# phone's home screen needs of it: its size, an alpha channel, a clear
+# corner, an opaque middle.
 
 foreach(var CONVERT ICON_DIR)
   if(NOT DEFINED ${var})
@@ -8,7 +9,7 @@ foreach(var CONVERT ICON_DIR)
   endif()
 endforeach()
 
-foreach(size 48 256)
+foreach(size 48 192 256 512)
   set(icon "${ICON_DIR}/volamo-${size}.png")
   math(EXPR mid "${size} / 2")
   execute_process(
@@ -22,4 +23,4 @@ foreach(size 48 256)
     message(FATAL_ERROR "${icon}: expected '${size} ${size} srgba 0 1' (size, channels, corner alpha, middle alpha), got '${out}'")
   endif()
 endforeach()
-message(STATUS "both icons decode with a clear corner and an opaque middle")
+message(STATUS "all four icons decode with a clear corner and an opaque middle")

@@ -1,7 +1,8 @@
 // Writes the game's five asset files into the directory given first on the
 // command line: board.bmp, ball.bmp, bat.bmp, the glyph sheet vera.bmp and its
-// width table vera.dat. Optionally also the desktop icons (--icons DIR:
-// volamo-48.png, volamo-256.png) and the engine example's sprite sheet
+// width table vera.dat. Optionally also the icons (--icons DIR: volamo-48.png
+// and volamo-256.png for the desktop, volamo-192.png and volamo-512.png for
+// the web page's manifest) and the engine example's sprite sheet
 // (--demo DIR: demo-sheet.bmp). The output depends only on this program, the
 // font file and zlib's compressor, so running it twice gives identical bytes.
 
@@ -53,7 +54,7 @@ bool write_icons(const std::filesystem::path& dir) {
     if (!make_dir(dir)) {
         return false;
     }
-    for (int size : {48, 256}) {
+    for (int size : {48, 192, 256, 512}) {
         const std::string path = (dir / ("volamo-" + std::to_string(size) + ".png")).string();
         if (!write_png(make_icon(size), path)) {
             std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());

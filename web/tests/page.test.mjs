@@ -18,6 +18,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync, inflateSync } from 'node:zlib';
 import * as browsers from '../browser.mjs';
 import { serveFolder } from '../serve.mjs';
+import { closePage, collectErrors } from './pages.mjs';
 
 // The browser of this run (VOLAMO_BROWSER) and what it can do; a launcher
 // that knows only chromium offers chromium.
@@ -119,23 +120,13 @@ function pageHelpers(bat) {
 async function openPage({ path = '/', setup, setupArg, beforeGoto, ratio = 1, viewport = { width: 960, height: 720 } } = {}) {
   viewport = { deviceScaleFactor: ratio, ...viewport };
   const page = await browser.newPage();
-  const errors = [];
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('requestfailed', (request) => errors.push('failed: ' + request.url()));
-  page.on('response', (response) => { if (response.status() >= 400) errors.push(response.status() + ' ' + response.url()); });
+  const errors = collectErrors(page);
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(pageHelpers, { width: batImage.width, height: batImage.height, rgb: [...batImage.rgb] });
   if (setup) await page.evaluateOnNewDocument(setup, setupArg);
   if (beforeGoto) await beforeGoto(page);
   await page.goto(origin + path, { waitUntil: 'load' });
   return { page, errors };
-}
-
-async function closePage({ page, errors }) {
-  const seen = [...errors];
-  await page.close();
-  assert.deepEqual(seen, [], 'errors in the console');
 }
 
 const frames = (page) => page.evaluate(() => window.volamo.frames);
@@ -778,6 +769,8 @@ describe('the game\'s files are fetched and compiled while the prompt shows', ()
       const wasmHeld = new Promise((resolve) => { letGo = resolve; });
       const session = await openPage({
         beforeGoto: async (page) => {
+          // From the network, not from the offline cache of an earlier visit.
+          await page.setBypassServiceWorker(true);
           await page.setRequestInterception(true);
           page.on('request', (request) => {
             if (request.url().endsWith('/volamo.wasm')) {
