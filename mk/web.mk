@@ -10,7 +10,8 @@
 WEB_BUILD ?= build-web
 WEB_PORT  ?= 8015
 # dpkg-dev and xz-utils: apt-get source unpacks with dpkg-source.
-WEB_PKGS      = cmake make patch dpkg-dev xz-utils emscripten
+# node-terser: the site's JavaScript is minified (web/minify.cjs).
+WEB_PKGS      = cmake make patch dpkg-dev xz-utils emscripten node-terser
 WEB_TEST_PKGS = $(WEB_PKGS) gcc chromium firefox-esr
 
 .PHONY: web play-web web-test web-bench deps-web deps-web-test deps-web-bench

@@ -1141,15 +1141,20 @@ test('thirty games in one page (Space, then Escape) leave no listener behind and
 
 // --- Size ------------------------------------------------------------------------------
 
-test('the whole page is at most 512 KiB as a server sends it gzip-compressed', () => {
+test('the files to play are at most 300 KiB, the whole site 512 KiB, as a server sends them gzip-compressed', () => {
   let total = 0;
   const sizes = {};
   for (const name of readdirSync(site)) {
     sizes[name] = gzipSync(readFileSync(join(site, name))).length;
     total += sizes[name];
   }
+  // What every visit fetches to play (the icons, the manifest and the
+  // worker's script come with installing and offline play): 300 KiB at most.
+  let play = 0;
   for (const name of ['index.html', 'page.js', 'volamo.js', 'volamo.wasm', 'volamo.data']) {
     assert.ok(sizes[name], name + ' is served');
+    play += sizes[name];
   }
+  assert.ok(play <= 300 * 1024, `${play} bytes compressed to play: ${JSON.stringify(sizes)}`);
   assert.ok(total <= 512 * 1024, `${total} bytes compressed: ${JSON.stringify(sizes)}`);
 });
