@@ -4,6 +4,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace pad {
 
 constexpr Uint8 kStickUp = 0;
@@ -13,6 +15,10 @@ constexpr Uint8 kL = 10;
 constexpr Uint8 kR = 11;
 constexpr Uint8 kX = 14;
 constexpr Uint8 kY = 15;
+
+// A set of handheld buttons, as the pad layer's sources hold them: bit n for
+// button n (every handheld button is below 32).
+constexpr std::uint32_t button_bit(Uint8 button) { return std::uint32_t{1} << button; }
 
 struct KeyBinding {
   SDLKey key;

@@ -13,9 +13,9 @@ namespace pad::computer {
 
 namespace {
 
-constexpr std::uint32_t bit(Uint8 button) { return std::uint32_t{1} << button; }
-constexpr std::uint32_t kLeftBat = bit(kStickUp) | bit(kStickDown);
-constexpr std::uint32_t kRightBat = bit(kX) | bit(kY) | bit(kL) | bit(kR);
+constexpr std::uint32_t kLeftBat = button_bit(kStickUp) | button_bit(kStickDown);
+constexpr std::uint32_t kRightBat =
+    button_bit(kX) | button_bit(kY) | button_bit(kL) | button_bit(kR);
 
 // What plays: the game's view it reads (owned by the game) and a player for
 // each side the computer has.
@@ -32,7 +32,7 @@ Source& source() {
 
 // The buttons a player's answer holds: up or down of its bat.
 std::uint32_t buttons_for(int direction, Uint8 up, Uint8 down) {
-  return direction < 0 ? bit(up) : direction > 0 ? bit(down) : 0;
+  return direction < 0 ? button_bit(up) : direction > 0 ? button_bit(down) : 0;
 }
 
 }  // namespace
@@ -91,11 +91,13 @@ std::uint32_t person_buttons(std::uint32_t buttons) {
   switch (source().sides) {
     case Sides::kNone: return buttons;
     case Sides::kRight: {
-      const std::uint32_t moved = (buttons & bit(kX) ? bit(kStickUp) : 0) | (buttons & bit(kY) ? bit(kStickDown) : 0);
+      const std::uint32_t moved = (buttons & button_bit(kX) ? button_bit(kStickUp) : 0) |
+                                  (buttons & button_bit(kY) ? button_bit(kStickDown) : 0);
       return (buttons & ~kRightBat) | moved;
     }
     case Sides::kLeft: {
-      const std::uint32_t moved = (buttons & bit(kStickUp) ? bit(kX) : 0) | (buttons & bit(kStickDown) ? bit(kY) : 0);
+      const std::uint32_t moved = (buttons & button_bit(kStickUp) ? button_bit(kX) : 0) |
+                                  (buttons & button_bit(kStickDown) ? button_bit(kY) : 0);
       return (buttons & ~kLeftBat) | moved;
     }
     case Sides::kBoth: return buttons & ~(kLeftBat | kRightBat);
@@ -107,8 +109,8 @@ bool person_event(SDL_Event* event) {
   if (event->type != SDL_JOYBUTTONDOWN && event->type != SDL_JOYBUTTONUP) return true;
   const Uint8 button = event->jbutton.button;
   if (button >= 32) return true;  // no handheld button
-  const std::uint32_t moved = person_buttons(bit(button));
-  if (moved == bit(button)) return true;
+  const std::uint32_t moved = person_buttons(button_bit(button));
+  if (moved == button_bit(button)) return true;
   if (moved == 0) return false;
   Uint8 to = 0;
   while (!(moved >> to & 1u)) ++to;

@@ -24,7 +24,6 @@ Layout layout_for(bool on_sdl12_compat, const char* controllers) {
 
 Uint32 held_buttons(const PadState& state, int index, int count, Layout layout) {
   if (!state.present) return 0;
-  const auto bit = [](Uint8 button) { return Uint32{1} << button; };
   const auto down = [&state](Uint8 raw) { return raw < 32 && (state.buttons >> raw & 1u) != 0; };
   const int left_y = state.axes[kAxisLeftY];
   bool up = (state.hat & SDL_HAT_UP) != 0 || left_y < -kStickDeadZone;
@@ -33,17 +32,17 @@ Uint32 held_buttons(const PadState& state, int index, int count, Layout layout) 
   if (layout == Layout::kController) {
     up = up || down(kButtonDpadUp);
     dn = dn || down(kButtonDpadDown);
-    if (down(kButtonStart)) held |= bit(kStart);
+    if (down(kButtonStart)) held |= button_bit(kStart);
   }
   // Pad 0 plays the left bat, pad 1 the right one.
   const bool left_player = index == 0;
-  if (up) held |= bit(left_player ? kStickUp : kX);
-  if (dn) held |= bit(left_player ? kStickDown : kY);
+  if (up) held |= button_bit(left_player ? kStickUp : kX);
+  if (dn) held |= button_bit(left_player ? kStickDown : kY);
   // A single pad is shared: its right stick and Y/A play the right bat.
   if (layout == Layout::kController && count == 1) {
     const int right_y = state.axes[kAxisRightY];
-    if (down(kButtonY) || right_y < -kStickDeadZone) held |= bit(kX);
-    if (down(kButtonA) || right_y > kStickDeadZone) held |= bit(kY);
+    if (down(kButtonY) || right_y < -kStickDeadZone) held |= button_bit(kX);
+    if (down(kButtonA) || right_y > kStickDeadZone) held |= button_bit(kY);
   }
   return held;
 }
