@@ -48,5 +48,5 @@ web-bench: web deps-web-bench
 	bash web/bench/passrate.sh $(WEB_BUILD)
 
 deps-web-bench:
-	$(call install_missing,$(WEB_TEST_PKGS) $(PLAY_PKGS) xvfb)
+	$(call install_missing,$(WEB_TEST_PKGS) $(PLAY_PKGS) xvfb x11-utils)
 	$(install_node)
