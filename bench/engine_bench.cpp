@@ -26,6 +26,7 @@
 
 #include "FrameSurface.h"
 #include "ZKFont.h"
+#include "ZKFrames.h"
 #include "ZKSheet.h"
 #include "ZKSprite.h"
 
@@ -486,19 +487,20 @@ class TsvReporter : public benchmark::BenchmarkReporter {
 // and divide the instructions by. Instruction counts repeat from run to run
 // and do not depend on caches, so they tell extra work from memory stalls.
 // NAME is lock_floor, TEST/PLACEMENT (pp_collision or bb_collision, at hit,
-// corner_miss, pair64_hit or pair64_miss), update_everything/N or
-// sheet_update/N. The crowd's move timer is then one
+// corner_miss, pair64_hit or pair64_miss), update_everything/N,
+// sheet_update/N, sheet/first_sprite or sheet/first_sprite_all_frames. The crowd's move timer is then one
 // that never falls due (every call reads the clock all the same), since
 // under valgrind a 10,000-sprite round lasts longer than 20 ms and would
 // move every sprite.
 
 struct Counted {
-  enum Kind { kLockFloor, kPixelTest, kUpdate } kind;
+  enum Kind { kLockFloor, kPixelTest, kUpdate, kFirstSprite } kind;
   size_t sprites;  // for kUpdate
   long calls;
   std::vector<std::unique_ptr<ZKSprite>>* crowd;  // for kUpdate
   Test test;                                       // for kPixelTest (any collision test)
   Placement placement;                             // for kPixelTest
+  bool all_frames;                                 // for kFirstSprite
 };
 
 }  // namespace
@@ -520,6 +522,16 @@ extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c
       case Counted::kUpdate:
         for (size_t k = 0; k < c->sprites; ++k) (*c->crowd)[k]->update_everything();
         break;
+      case Counted::kFirstSprite: {
+        // As sheet/first_sprite times it, its frees counted too.
+        std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+        auto s = sheet_sprite(sheet);
+        for (unsigned int k = 0; c->all_frames && k < s->get_frame_count(); ++k) {
+          s->set_currentFrame(k);
+          benchmark::DoNotOptimize(s->get_pixel_32(0, 0));
+        }
+        break;
+      }
     }
   }
 }
@@ -531,7 +543,7 @@ namespace {
 // (mallinfo2) before the first sprite of the glyph sheet, with it, with
 // kFurther further sprites, and after all are gone (and the allocator has
 // been asked to give back what it can); printed as
-// "name<TAB>value" lines for bench/run.sh.
+// "name<TAB>value" lines for bench/run.sh; then what a frame's mask takes.
 constexpr size_t kFurther = 2000;
 
 long resident_bytes() {
@@ -544,6 +556,31 @@ long resident_bytes() {
 }
 
 long heap_bytes() { return static_cast<long>(mallinfo2().uordblks); }
+
+// Heap a frame's mask takes (engine-internal zk::make_mask, the allocator's
+// own overhead included, and the mask's pointer in its frame set), for
+// frames of the game's ball and bat, a glyph, the 64 x 64 pair and a few
+// shapes whose rows fill no whole byte; printed as
+// "mask_memory/WxH<TAB>bytes" lines beside the bound, w * h / 8 + 64.
+void print_mask_memory() {
+  const struct {
+    int w, h;
+  } sizes[] = {{10, 10}, {8, 40}, {16, 16}, {64, 64}, {65, 65}, {1, 200}, {200, 1}, {3, 333}};
+  SDL_Surface* display = SDL_GetVideoSurface();
+  for (const auto& size : sizes) {
+    zk::SurfacePtr blank(SDL_CreateRGBSurface(SDL_SWSURFACE, size.w, size.h,
+                                              display->format->BitsPerPixel, 0, 0, 0, 0));
+    zk::SurfacePtr frame(blank ? SDL_DisplayFormat(blank.get()) : nullptr);
+    if (!frame) continue;
+    constexpr int kMasks = 100;
+    std::vector<zk::MaskPtr> masks(kMasks);
+    malloc_trim(0);
+    const long heap0 = heap_bytes();
+    for (zk::MaskPtr& m : masks) m = zk::make_mask(frame.get(), 0);
+    const long per = (heap_bytes() - heap0) / kMasks + static_cast<long>(sizeof(zk::MaskPtr));
+    std::printf("mask_memory/%dx%d\t%ld\n", size.w, size.h, per);
+  }
+}
 
 int run_sheet_memory() {
   // One sheet and sprite made and dropped first, so that what SDL sets up
@@ -575,11 +612,12 @@ int run_sheet_memory() {
   std::printf("sheet_memory/further_sprite_heap_bytes\t%ld\n", (heap2 - heap1) / further);
   std::printf("sheet_memory/heap_left_bytes\t%ld\n", heap3 - heap0);
   std::printf("sheet_memory/resident_left_kib\t%ld\n", (rss3 - rss0) / 1024);
+  print_mask_memory();
   return 0;
 }
 
 int run_counted(const std::string& name) {
-  Counted c{Counted::kLockFloor, 0, 1000, nullptr, &ZKSprite::pp_collision, kHit};
+  Counted c{Counted::kLockFloor, 0, 1000, nullptr, &ZKSprite::pp_collision, kHit, false};
   bool boxes = false, pixels = false;
   const struct {
     const char* name;
@@ -605,6 +643,10 @@ int run_counted(const std::string& name) {
       std::fprintf(stderr, "engine_bench: the placement does not give the answer it stands for\n");
       return 1;
     }
+  } else if (name == "sheet/first_sprite" || name == "sheet/first_sprite_all_frames") {
+    c.kind = Counted::kFirstSprite;
+    c.all_frames = name != "sheet/first_sprite";
+    c.calls = 20;
   } else if (name.rfind("update_everything/", 0) == 0 || name.rfind("sheet_update/", 0) == 0) {
     const bool of_sheet = name[0] == 's';
     c.kind = Counted::kUpdate;

@@ -152,11 +152,33 @@ END {
   }
   note(worst <= 1024, sprintf("memory per further sprite of a 256-frame sheet <= 1 KiB (worst %d bytes)", worst))
 
+  # A frame's mask (heap, allocator overhead included, and its pointer),
+  # the same at every depth and on both runtimes: one column, the worst.
+  rule()
+  row("a frame's mask: bytes (bound: w*h/8 + 64)", "")
+  split("10x10 8x40 16x16 64x64 65x65 1x200 200x1 3x333", S, " ")
+  over = -1e9; have = 0
+  for (k = 1; k <= 8; ++k) {
+    split(S[k], wh, "x")
+    bound = int((wh[1] * wh[2] + 7) / 8) + 64
+    most = -1
+    for (j = 1; j <= nr; ++j)
+      for (i = 1; i <= nd; ++i) {
+        x = v["sheetmem", R[j], D[i], "mask_memory/" S[k]]
+        if (x != "" && num(x) > most) most = num(x)
+      }
+    if (most < 0) { row("  " S[k], cell("-")); continue }
+    have = 1
+    row("  " S[k], cell(most) cell("bound " bound))
+    if (most - bound > over) over = most - bound
+  }
+  note(have && over <= 0, sprintf("a frame's mask <= 1 bit a pixel + 64 bytes (worst %d bytes %s the bound)", over < 0 ? -over : over, over <= 0 ? "under" : "over"))
+
   # Instructions per call: the same work, whatever the caches do.
   rule()
   row("classic SDL 1.2: instructions per call", "")
   row("  (callgrind; pixel tests: x bb_collision there)", "")
-  nc = split("lock_floor bb_collision/hit pp_collision/hit pp_collision/corner_miss bb_collision/pair64_hit pp_collision/pair64_hit pp_collision/pair64_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000", C, " ")
+  nc = split("lock_floor bb_collision/hit pp_collision/hit pp_collision/corner_miss bb_collision/pair64_hit pp_collision/pair64_hit pp_collision/pair64_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000 sheet/first_sprite sheet/first_sprite_all_frames", C, " ")
   for (k = 1; k <= nc; ++k) {
     cells = ""
     for (i = 1; i <= nd; ++i) {
