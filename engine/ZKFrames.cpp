@@ -87,7 +87,7 @@ void pack_mask(const SDL_Surface* s, Uint32 key, Uint8* out) {
       }
     }
   }
-  if (filled) store_bits(out, word);  // the 7 bytes of slack take what lies past the stream
+  if (filled) store_bits(out, word);  // its bits past the stream are 0, in the 7 spare bytes
 }
 
 }  // namespace
