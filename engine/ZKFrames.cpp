@@ -61,33 +61,32 @@ inline Uint64 load_bits(const Uint8* p) {
   return SDL_SwapLE64(v);
 }
 
-inline void store_bits(Uint8* p, Uint64 bits) {
-  bits = SDL_SwapLE64(bits);
-  std::memcpy(p, &bits, 8);
-}
-
 // The stream's bits p, p + 1, ... as bits 0, 1, ...: at least 57 of them.
 inline Uint64 bits_from(const Uint8* mask, size_t p) { return load_bits(mask + p / 8) >> (p % 8); }
 
-// Packs the opaque bits of `s` (locked, B bytes a pixel) into `out`, 64 at
-// a time, the rows one after the other.
+// ORs the 8 bits of `byte` into the stream from bit p on.
+inline void put_byte(Uint8* mask, size_t p, unsigned int byte) {
+  const unsigned int spread = byte << (p % 8);
+  mask[p / 8] = static_cast<Uint8>(mask[p / 8] | (spread & 0xFF));
+  mask[p / 8 + 1] = static_cast<Uint8>(mask[p / 8 + 1] | (spread >> 8));
+}
+
+// Packs the opaque bits of `s` (locked, B bytes a pixel) into `out` (all 0),
+// the rows one after the other, eight pixels at a time where a row has them.
 template <int B>
 void pack_mask(const SDL_Surface* s, Uint32 key, Uint8* out) {
-  Uint64 word = 0;
-  unsigned int filled = 0;
+  size_t p = 0;  // bit of the stream
   for (int y = 0; y < s->h; ++y) {
-    const Uint8* p = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-    for (int x = 0; x < s->w; ++x, p += B) {
-      word |= static_cast<Uint64>(load_pixel(p, B) != key) << filled;
-      if (++filled == 64) {
-        store_bits(out, word);
-        out += 8;
-        word = 0;
-        filled = 0;
-      }
+    const Uint8* pixel = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    int x = 0;
+    for (; x + 8 <= s->w; x += 8, pixel += 8 * B, p += 8) {
+      unsigned int byte = 0;
+      for (int i = 0; i < 8; ++i) byte |= static_cast<unsigned int>(load_pixel(pixel + i * B, B) != key) << i;
+      if (byte) put_byte(out, p, byte);
     }
+    for (; x < s->w; ++x, pixel += B, ++p)
+      if (load_pixel(pixel, B) != key) out[p / 8] = static_cast<Uint8>(out[p / 8] | 1u << (p % 8));
   }
-  if (filled) store_bits(out, word);  // its bits past the stream are 0, in the 7 spare bytes
 }
 
 }  // namespace
