@@ -488,10 +488,9 @@ class TsvReporter : public benchmark::BenchmarkReporter {
 // and do not depend on caches, so they tell extra work from memory stalls.
 // NAME is lock_floor, TEST/PLACEMENT (pp_collision or bb_collision, at hit,
 // corner_miss, pair64_hit or pair64_miss), update_everything/N,
-// sheet_update/N, sheet/first_sprite or sheet/first_sprite_all_frames. The crowd's move timer is then one
-// that never falls due (every call reads the clock all the same), since
-// under valgrind a 10,000-sprite round lasts longer than 20 ms and would
-// move every sprite.
+// sheet_update/N, sheet/first_sprite or sheet/first_sprite_all_frames. The crowd's move timer is
+// then one that never falls due (every call reads the clock all the same), since under valgrind a
+// 10,000-sprite round lasts longer than 20 ms and would move every sprite.
 
 struct Counted {
   enum Kind { kLockFloor, kPixelTest, kUpdate, kFirstSprite } kind;
@@ -627,12 +626,14 @@ int run_counted(const std::string& name) {
                     {"pair64_hit", kPair64Hit},
                     {"pair64_miss", kPair64Miss}};
   const size_t slash = name.find('/');
-  const std::string test = name.substr(0, slash), where = slash == std::string::npos ? "" : name.substr(slash + 1);
+  const std::string test = name.substr(0, slash),
+                    where = slash == std::string::npos ? "" : name.substr(slash + 1);
   const auto placement = std::find_if(std::begin(placements), std::end(placements),
                                       [&where](const auto& pl) { return where == pl.name; });
   if (name == "lock_floor") {
     c.kind = Counted::kLockFloor;
-  } else if ((test == "pp_collision" || test == "bb_collision") && placement != std::end(placements)) {
+  } else if ((test == "pp_collision" || test == "bb_collision") &&
+             placement != std::end(placements)) {
     c.kind = Counted::kPixelTest;
     c.placement = placement->p;
     const bool pixel = test == "pp_collision";

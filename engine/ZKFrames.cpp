@@ -81,7 +81,8 @@ void pack_mask(const SDL_Surface* s, Uint32 key, Uint8* out) {
     int x = 0;
     for (; x + 8 <= s->w; x += 8, pixel += 8 * B, p += 8) {
       unsigned int byte = 0;
-      for (int i = 0; i < 8; ++i) byte |= static_cast<unsigned int>(load_pixel(pixel + i * B, B) != key) << i;
+      for (int i = 0; i < 8; ++i)
+        byte |= static_cast<unsigned int>(load_pixel(pixel + i * B, B) != key) << i;
       if (byte) put_byte(out, p, byte);
     }
     for (; x < s->w; ++x, pixel += B, ++p)

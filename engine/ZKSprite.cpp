@@ -438,9 +438,10 @@ Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
   SDL_LockSurface(s);
   Uint32 value = key.colour_key;
   if (s->pixels)
-    value = zk::load_pixel(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(py) * s->pitch +
-                           static_cast<size_t>(px) * s->format->BytesPerPixel,
-                       s->format->BytesPerPixel);
+    value = zk::load_pixel(static_cast<const Uint8*>(s->pixels) +
+                               static_cast<size_t>(py) * s->pitch +
+                               static_cast<size_t>(px) * s->format->BytesPerPixel,
+                           s->format->BytesPerPixel);
   SDL_UnlockSurface(s);
   return value;
 }

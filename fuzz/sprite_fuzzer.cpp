@@ -404,7 +404,8 @@ void check_collisions(const ZKSprite& a, const ZKSprite& b, fuzz::Input& in) {
     for (const auto& boxes : parts) {
       if (!reference::meet(boxes[0], boxes[1])) continue;
       const reference::Box part = reference::overlap(boxes[0], boxes[1]);
-      const bool masks = reference::masks_meet_in(a, b, part), walk = reference::pixels_meet_in(a, b, part);
+      const bool masks = reference::masks_meet_in(a, b, part),
+                 walk = reference::pixels_meet_in(a, b, part);
       FUZZ_CHECK(masks == walk, "masks %d, the pixel walk %d over %lld,%lld to %lld,%lld", masks,
                  walk, part.left, part.top, part.right, part.bottom);
     }

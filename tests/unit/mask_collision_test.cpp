@@ -28,7 +28,7 @@ using reference::Box;
 // Colours that differ from the non-black key in one channel only (by more
 // than a 16-bit display rounds away), the key itself, black and others.
 const Rgb kKey{200, 100, 50};
-const Rgb kColours[] = {{0, 0, 0},      {200, 100, 50}, {240, 100, 50}, {200, 140, 50},
+const Rgb kColours[] = {{0, 0, 0},      {200, 100, 50},  {240, 100, 50}, {200, 140, 50},
                         {200, 100, 90}, {255, 255, 255}, {30, 200, 120}, {8, 8, 8}};
 constexpr int kColourCount = sizeof kColours / sizeof kColours[0];
 
@@ -126,14 +126,22 @@ bool agrees(std::mt19937& rng, const ZKSprite& a, const ZKSprite& b, const std::
 // visibility, or none.
 void stir(std::mt19937& rng, ZKSprite& s) {
   switch (std::uniform_int_distribution<int>(0, 11)(rng)) {
-    case 0: random_key(rng, s); break;
-    case 1: s.create_frames(std::uniform_int_distribution<unsigned>(0, 5)(rng),
-                            std::uniform_int_distribution<unsigned>(0, 3)(rng));
+    case 0:
+      random_key(rng, s);
       break;
-    case 2: s.set_visibility(!s.is_visible()); break;
+    case 1:
+      s.create_frames(std::uniform_int_distribution<unsigned>(0, 5)(rng),
+                      std::uniform_int_distribution<unsigned>(0, 3)(rng));
+      break;
+    case 2:
+      s.set_visibility(!s.is_visible());
+      break;
     case 3:
-    case 4: s.set_currentFrame(std::uniform_int_distribution<unsigned>(0, 12)(rng)); break;
-    default: break;
+    case 4:
+      s.set_currentFrame(std::uniform_int_distribution<unsigned>(0, 12)(rng));
+      break;
+    default:
+      break;
   }
 }
 
@@ -168,8 +176,10 @@ TEST_P(MaskCrossCheck, RandomSpritesAnswerAsThePixelWalk) {
     ZKSprite a(handle, sa.columns, sa.rows);
     const int kind = std::uniform_int_distribution<int>(0, 5)(rng);
     std::unique_ptr<ZKSprite> made;
-    if (kind == 0) made = std::make_unique<ZKSprite>(handle, sa.columns, sa.rows);
-    else if (kind > 1) made = std::make_unique<ZKSprite>(sb.file.c_str(), sb.columns, sb.rows);
+    if (kind == 0)
+      made = std::make_unique<ZKSprite>(handle, sa.columns, sa.rows);
+    else if (kind > 1)
+      made = std::make_unique<ZKSprite>(sb.file.c_str(), sb.columns, sb.rows);
     ZKSprite& b = made ? *made : a;
     random_key(rng, a);
     if (made) random_key(rng, b);
@@ -202,8 +212,8 @@ TEST_P(MaskCrossCheck, FramesOfAnotherDepthAnswerAsThePixelWalk) {
     std::vector<Sheet> sheets;
     for (int i = 0; i < 6; ++i) {
       sheets.push_back(random_sheet(rng, 200 + 10 * other_bpp + i));
-      old_sprites.push_back(
-          std::make_unique<ZKSprite>(sheets.back().file.c_str(), sheets.back().columns, sheets.back().rows));
+      old_sprites.push_back(std::make_unique<ZKSprite>(sheets.back().file.c_str(),
+                                                       sheets.back().columns, sheets.back().rows));
       random_key(rng, *old_sprites.back());
       old_sprites.back()->draw();  // cut (and, keyed, run-length encoded) at this depth
     }
@@ -216,7 +226,9 @@ TEST_P(MaskCrossCheck, FramesOfAnotherDepthAnswerAsThePixelWalk) {
       const std::string where = std::to_string(GetParam()) + " bpp sprite " + std::to_string(i) +
                                 " beside a " + std::to_string(other_bpp) + " bpp one";
       for (int round = 0; round < 15; ++round) {
-        if (round == 8) a.create_frames(sheets[static_cast<size_t>(i)].columns, sheets[static_cast<size_t>(i)].rows);
+        if (round == 8)
+          a.create_frames(sheets[static_cast<size_t>(i)].columns,
+                          sheets[static_cast<size_t>(i)].rows);
         a.set_currentFrame(std::uniform_int_distribution<unsigned>(0, 11)(rng));
         place(rng, a, b);
         if (!agrees(rng, a, b, where + " round " + std::to_string(round))) return;
@@ -231,11 +243,18 @@ TEST_P(MaskCrossCheck, FramesOfAnotherDepthAnswerAsThePixelWalk) {
 // solid strip of 130, at every shift of the two that leaves them overlapping.
 TEST_P(MaskCrossCheck, EveryColumnOfAWideOverlapIsRead) {
   const int kW = 130;
-  ZKSprite solid(write_bmp("solid130.bmp", kW, 1, [](int, int) { return Rgb{90, 90, 250}; }).c_str(), 1);
+  ZKSprite solid(write_bmp("solid130.bmp", kW, 1,
+                           [](int, int) {
+                             return Rgb{90, 90, 250};
+                           })
+                     .c_str(),
+                 1);
   solid.set_transparent_colour(0, 0, 0);
   for (int column : {0, 1, 7, 8, 55, 56, 57, 63, 64, 65, 111, 112, 113, 129}) {
     ZKSprite one(write_bmp("column" + std::to_string(column) + ".bmp", kW, 1,
-                           [column](int x, int) { return x == column ? Rgb{250, 90, 90} : Rgb{0, 0, 0}; })
+                           [column](int x, int) {
+                             return x == column ? Rgb{250, 90, 90} : Rgb{0, 0, 0};
+                           })
                      .c_str(),
                  1);
     one.set_transparent_colour(0, 0, 0);
@@ -263,11 +282,18 @@ TEST_P(MaskCrossCheck, AskedFromTheAnimationHookTheShownFrameCounts) {
       answers.push_back({pp_collision(other), reference::pp_collision(*this, *other)});
     }
   };
-  Hooked strip(write_bmp("three.bmp", 12, 4, [](int x, int) {
-                 return x / 4 == 1 ? Rgb{0, 0, 0} : Rgb{250, 250, 0};
-               }).c_str(),
+  Hooked strip(write_bmp("three.bmp", 12, 4,
+                         [](int x, int) {
+                           return x / 4 == 1 ? Rgb{0, 0, 0} : Rgb{250, 250, 0};
+                         })
+                   .c_str(),
                3);
-  ZKSprite block(write_bmp("block4.bmp", 4, 4, [](int, int) { return Rgb{0, 250, 250}; }).c_str(), 1);
+  ZKSprite block(write_bmp("block4.bmp", 4, 4,
+                           [](int, int) {
+                             return Rgb{0, 250, 250};
+                           })
+                     .c_str(),
+                 1);
   strip.set_transparent_colour(0, 0, 0);
   block.set_transparent_colour(0, 0, 0);
   strip.other = &block;
@@ -276,7 +302,8 @@ TEST_P(MaskCrossCheck, AskedFromTheAnimationHookTheShownFrameCounts) {
   ASSERT_EQ(strip.answers.size(), 6u);
   for (size_t i = 0; i < strip.answers.size(); ++i) {
     EXPECT_EQ(strip.answers[i].first, strip.answers[i].second) << "step " << i;
-    EXPECT_EQ(strip.answers[i].first, i % 3 != 1) << "step " << i << ": frame " << i % 3 << " shown";
+    EXPECT_EQ(strip.answers[i].first, i % 3 != 1)
+        << "step " << i << ": frame " << i % 3 << " shown";
   }
 }
 
