@@ -182,7 +182,8 @@ class ZKSprite {
   bool bb_80_collision(const ZKSprite* other) const;
   // Some position is opaque in both current frames, each pixel compared with
   // its own sprite's key at its frame's own width. Reads the frames' masks
-  // (made when the frames are cut), 64 positions at a time; locks nothing.
+  // (made when the frames are cut), 56 positions of a row at a time; locks
+  // nothing.
   bool pp_collision(const ZKSprite* other) const;
   // The same question, one locked read per pixel. Unlike get_pixel_32 it
   // reads every pixel width, so it answers as pp_collision does.
