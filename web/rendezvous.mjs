@@ -333,10 +333,12 @@ export function createRendezvous(options = {}) {
     entry.connections += 1;
     const conn = { address, room: null, member: null, windowStart: -Infinity, count: 0, waitingPong: false };
     connections.set(socket, conn);
-    // A message over the bound: ws stops reading and closes with its own 1009
-    // before saying why; the page is to get this server's code and reason.
+    // A message over the bound, or a text frame that is not UTF-8: ws stops
+    // reading and closes with its own 1009 or 1007, before the server hears of
+    // it; the page is to get this server's code and reason.
     const close = socket.close.bind(socket);
-    socket.close = (code, reason) => (code === 1009 ? close(...CLOSE.tooLong) : close(code, reason));
+    const mapped = { 1009: CLOSE.tooLong, 1007: CLOSE.bad };
+    socket.close = (code, reason) => (mapped[code] ? close(...mapped[code]) : close(code, reason));
     socket.on('message', (data, isBinary) => onMessage(socket, data, isBinary));
     socket.on('pong', () => { conn.waitingPong = false; });
     socket.on('error', () => {});  // ws closes the socket itself after an error

@@ -142,7 +142,13 @@ export function serveFolder(folder, port = 0, extra = {}, options = {}) {
       if (new URL(request.url, 'http://127.0.0.1').pathname === '/rendezvous') rendezvous.handleUpgrade(request, socket, head);
       else socket.end('HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
     });
-    server.once('close', () => rendezvous.close());
+    // Its sockets are the server's connections too: they go first, or
+    // server.close() would wait for them.
+    const close = server.close.bind(server);
+    server.close = (done) => {
+      rendezvous.close();
+      return close(done);
+    };
   }
   return new Promise((done, failed) => {
     server.once('error', failed);
