@@ -145,6 +145,21 @@ function sameOrigin(request) {
   }
 }
 
+// The address that the bounds per address count under: an IPv4 address as
+// it is (also when mapped into IPv6), an IPv6 one by its /64, which is one
+// home's or one machine's network: a host there may take any address in it.
+export function addressKey(address) {
+  const bare = String(address).split('%')[0].toLowerCase();
+  const mapped = /^::ffff:(\d+\.\d+\.\d+\.\d+)$/.exec(bare);
+  if (mapped) return mapped[1];
+  if (!bare.includes(':')) return bare;
+  const [head, tail] = bare.split('::');
+  const left = head ? head.split(':') : [];
+  const right = tail ? tail.split(':') : [];
+  const groups = tail === undefined ? left : [...left, ...Array(Math.max(0, 8 - left.length - right.length)).fill('0'), ...right];
+  return groups.slice(0, 4).map((g) => (parseInt(g, 16) || 0).toString(16)).join(':') + '::/64';
+}
+
 export function createRendezvous(options = {}) {
   const clock = options.clock || Date.now;
   const setTimer = options.setTimer || ((fn, ms) => setTimeout(fn, ms));
@@ -155,7 +170,7 @@ export function createRendezvous(options = {}) {
   // Room id -> {id, address, host, guest, expiry, empty}; a member is
   // {seat, role, socket}; each socket's state is in `connections`.
   const rooms = new Map();
-  // Address -> {connections, rooms}: open sockets and live rooms made there.
+  // Address (addressKey) -> {connections, rooms}: open sockets and live rooms made there.
   const addresses = new Map();
   // Socket -> {address, room, member, windowStart, count, waitingPong}.
   const connections = new Map();
@@ -376,7 +391,7 @@ export function createRendezvous(options = {}) {
         socket.end('HTTP/1.1 403 Forbidden\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
         return;
       }
-      const address = request.socket.remoteAddress || '';
+      const address = addressKey(request.socket.remoteAddress || '');
       wss.handleUpgrade(request, socket, head, (ws) => onConnection(ws, address));
     },
     // What the server holds now: live rooms, addresses with a socket or a

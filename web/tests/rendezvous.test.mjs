@@ -12,7 +12,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../serve.mjs';
-import { CLOSE, DEFAULT_LIMITS } from '../rendezvous.mjs';
+import { CLOSE, DEFAULT_LIMITS, addressKey } from '../rendezvous.mjs';
 import { WebSocket } from '../ws.mjs';
 import { fakeTime } from './fake-time.mjs';
 import { fuzzReader, generator, randomMessage } from './rendezvous-fuzz.mjs';
@@ -465,6 +465,23 @@ test('bad inputs close with their code, and the server answers after each', asyn
   } finally {
     await s.stop();
   }
+});
+
+test('the bounds per address count an IPv4 address alone and an IPv6 one by its /64', () => {
+  const cases = [
+    ['127.0.0.1', '127.0.0.1'],
+    ['::ffff:192.0.2.7', '192.0.2.7'],
+    ['::FFFF:192.0.2.7', '192.0.2.7'],
+    ['2001:db8:1:2:3:4:5:6', '2001:db8:1:2::/64'],
+    ['2001:0db8:0001:0002:aaaa:bbbb:cccc:dddd', '2001:db8:1:2::/64'],
+    ['2001:db8:1:2::1', '2001:db8:1:2::/64'],
+    ['2001:db8::1', '2001:db8:0:0::/64'],
+    ['2001:DB8::', '2001:db8:0:0::/64'],
+    ['fe80::1%eth0', 'fe80:0:0:0::/64'],
+    ['::1', '0:0:0:0::/64'],
+    ['::', '0:0:0:0::/64'],
+  ];
+  for (const [address, key] of cases) assert.equal(addressKey(address), key, address);
 });
 
 test('connections and rooms in all are bounded: "The server is full", until some go', async () => {
