@@ -175,6 +175,7 @@ export function createRendezvous(options = {}) {
   // Socket -> {address, room, member, windowStart, count, waitingPong}.
   const connections = new Map();
   const stats = { relayed: 0, dropped: 0, refused: 0 };
+  let refusing = 0;  // refused sockets still closing
 
   const wss = new WebSocketServer({
     noServer: true,
@@ -342,6 +343,11 @@ export function createRendezvous(options = {}) {
       stats.refused += 1;
       forgetAddress(address);
       socket.on('error', () => {});
+      // A refused socket waits for its close handshake (ws gives it 30 s);
+      // past as many of those as sockets in all, it is dropped at once.
+      if (refusing >= limits.connections) return socket.terminate();
+      refusing += 1;
+      socket.once('close', () => { refusing -= 1; });
       socket.close(...refuse);
       return;
     }
