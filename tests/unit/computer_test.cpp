@@ -325,6 +325,27 @@ TEST(ComputerPlayer, PlaysFromItsOwnSeededGenerator) {
   EXPECT_EQ(std::rand(), next_rand) << "the computer drew from the game's generator";
 }
 
+// Its chance is roughly normal for every seed, 0 and the seed 0 stands for
+// included: over 20,000 draws mean 0 and spread 1 (4 standard errors:
+// 0.03 and 1.8 %), never beyond 3.47.
+TEST(ComputerPlayer, ItsChanceIsNormalForEverySeed) {
+  for (std::uint32_t seed : {0u, 1u, 0x9e3779b9u, 0xffffffffu}) {
+    SCOPED_TRACE(seed);
+    computer::Chance chance(seed);
+    double sum = 0, squares = 0, most = 0;
+    constexpr int kDraws = 20000;
+    for (int i = 0; i < kDraws; ++i) {
+      const double v = chance.normal();
+      sum += v;
+      squares += v * v;
+      most = std::max(most, std::abs(v));
+    }
+    EXPECT_NEAR(sum / kDraws, 0.0, 0.03);
+    EXPECT_NEAR(std::sqrt(squares / kDraws - (sum / kDraws) * (sum / kDraws)), 1.0, 0.02);
+    EXPECT_LE(most, 3.47);
+  }
+}
+
 // A picture without the ball, or without its bat, moves nothing.
 TEST(ComputerPlayer, WhatIsNotDrawnIsNotSeen) {
   Court k = court(Side::kRight, 60, 150, 4.3f, 2.8f, 1);
@@ -520,6 +541,7 @@ TEST(ComputerPlayer, ItsModelOverManySeeds) {
       {"right bat, flat", Side::kRight, 30, 150, 4, 0, 1, false},
       {"right bat, off the bottom", Side::kRight, 30, 120, 4, 4, 199, true},
       {"right bat, off the top", Side::kRight, 30, 90, 4, -4, 1, true},
+      {"right bat, off the top near it", Side::kRight, 30, 198, 4, -4, 110, true},
       {"left bat, straight", Side::kLeft, 288, 20, -4, 2, 199, false},
       {"left bat, off the bottom", Side::kLeft, 288, 160, -4, 4, 199, true},
       {"right bat, met at the top edge", Side::kRight, 30, 62, 4, -1, 110, false},
@@ -608,9 +630,10 @@ TEST(ComputerPlayer, ItsModelOverManySeeds) {
       if (g.aims.n < 200) continue;  // too few to tell 2 px
       SCOPED_TRACE(testing::Message() << "judged at " << at << " with " << g.distance << " px to go, " << g.aims.n
                                       << " seeds");
-      // Mean error 0: rounding to a whole row may add 0.5, and 4 standard
-      // errors of the mean allow for the seeds drawn (under 2 px in all).
-      const double bound = 0.5 + 4.0 * spread / std::sqrt(g.aims.n);
+      // Mean error 0: 4 standard errors of the mean allow for the seeds
+      // drawn, and 0.05 px for rounding to a whole row (its mean is far
+      // less for errors spread over 4.8 px or more); 2 px at most.
+      const double bound = 0.05 + 4.0 * spread / std::sqrt(g.aims.n);
       EXPECT_NEAR(g.aims.mean(), 0.0, std::min(bound, 2.0));
       // Its spread: 4 standard errors, and 1 % for the rounding's 1/12 px^2.
       EXPECT_NEAR(g.aims.deviation() / spread, 1.0, 4.0 * spread_error(g.aims.n) + 0.01);
