@@ -409,7 +409,8 @@ constexpr int kMiddle = 120;  // the row it waits at: half the 240-row screen
 TEST(ComputerPlayer, LeavingBallFirstKeyAReactionTimeAfterTheFirstMove) {
   const Leaving cases[] = {
       {"the game's first ball, drawn first at 5,5", Side::kLeft, 5, 5, 4.3f, 2.8f, 1, +1},
-      {"a ball drawn first at 0,0", Side::kLeft, 0, 0, 4, 3, 1, +1},
+      // The rules put a ball at row 0 or 1 at row 2 before the first picture.
+      {"a ball drawn first at 0,2", Side::kLeft, 0, 2, 4, 3, 1, +1},
       {"centre 10 below the middle", Side::kLeft, 5, 5, 4.3f, 2.8f, kMiddle + 10 - 20, 0},
       {"centre 11 below the middle", Side::kLeft, 5, 5, 4.3f, 2.8f, kMiddle + 11 - 20, -1},
       {"centre 10 above the middle", Side::kLeft, 5, 5, 4.3f, 2.8f, kMiddle - 10 - 20, 0},
@@ -565,9 +566,16 @@ TEST(ComputerPlayer, ItsModelOverManySeeds) {
     std::map<Uint32, Group> judged;  // by the tick it judged at: the same pictures, the same read
     int lowest = 240, highest = 0;
     double closest_key = 1e9;
+    // Each seed plays it twice: with its bat at the meeting row, where it
+    // never moves (so every seed looks at the same ticks, and each tick's
+    // judgments can be compared), and with the case's bat, with another seed.
+    const bool can_meet = truth >= 21 && truth <= 219;
     for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
+     for (const bool at_meeting : {true, false}) {
+      if (at_meeting && !can_meet) continue;
       Court k = start;
-      Player p(c.side, seed);
+      if (at_meeting) k.bat_y = static_cast<int>(truth + 0.5) - 20;
+      Player p(c.side, at_meeting ? seed : seed + kSeeds);
       int distance = -1, held = 0, hold = 0, gap = 0;
       Uint32 looks_from = 0;  // the looks' rhythm: they come kLookMs apart from it
       while (!k.at_column() || held != 0) {
@@ -587,12 +595,23 @@ TEST(ComputerPlayer, ItsModelOverManySeeds) {
           // step at a time, so the path it judges is at most a step short.
           EXPECT_LE(distance, path + 0.5) << "seed " << seed;
           EXPECT_GE(distance, path - std::abs(c.vx) * per_pixel - 0.5) << "seed " << seed;
-          Group& g = judged[now];
-          if (g.distance < 0) g.distance = distance;
-          EXPECT_EQ(distance, g.distance) << "judged at " << now << " from the same pictures";
-          if (!k.acts_on_clipped(now)) g.aims.add(p.aim() - truth);
+          const double spread = computer::kErrorPerPixel * distance;
+          // Aims it could clip to the screen say nothing of its error.
+          const bool clips = truth - kMostSpreads * spread < 0 || truth + kMostSpreads * spread > 240;
+          if (!k.acts_on_clipped(now)) {
+            if (!clips) z_all.add((p.aim() - truth) / spread);
+            if (at_meeting) {
+              Group& g = judged[now];
+              if (g.distance < 0) g.distance = distance;
+              EXPECT_EQ(distance, g.distance) << "judged at " << now << " from the same pictures";
+              g.aims.add(p.aim() - truth);
+            }
+          }
         }
         if (held == 0 && answer != 0) {  // a key goes down
+          // Never for a ball coming at its bat's middle: it moves only when
+          // sure it would miss.
+          EXPECT_FALSE(at_meeting) << "seed " << seed << " moved away from a ball coming at its bat";
           EXPECT_GE(path, computer::kCommitPixels) << "seed " << seed;
           closest_key = std::min(closest_key, path);
           gap = p.aim() - bat_centre;
@@ -610,6 +629,7 @@ TEST(ComputerPlayer, ItsModelOverManySeeds) {
         }
         ASSERT_LT(k.now - start.now, 5000u);
       }
+     }
     }
     // Every aim is a row of the screen, and the edge cases reach its edges.
     EXPECT_GE(lowest, 0);
@@ -620,27 +640,28 @@ TEST(ComputerPlayer, ItsModelOverManySeeds) {
     // goes down within one look's travel of it (120 ms at 4 px a step of
     // 25 ms, 19.2 px across, 27 along the steepest path here).
     if (c.bat_y != 110) { EXPECT_LT(closest_key, computer::kCommitPixels + 27.2); }
+    int within_2px = 0;
     for (const auto& [at, g] : judged) {
       const double spread = computer::kErrorPerPixel * g.distance;
-      // Aims it could clip to the screen say nothing of its error.
       if (truth - kMostSpreads * spread < 0 || truth + kMostSpreads * spread > 240) continue;
-      z_all.n += g.aims.n;
-      z_all.sum += g.aims.sum / spread;
-      z_all.squares += g.aims.squares / (spread * spread);
-      if (g.aims.n < 200) continue;  // too few to tell 2 px
       SCOPED_TRACE(testing::Message() << "judged at " << at << " with " << g.distance << " px to go, " << g.aims.n
                                       << " seeds");
       // Mean error 0: 4 standard errors of the mean allow for the seeds
       // drawn, and 0.05 px for rounding to a whole row (its mean is far
-      // less for errors spread over 4.8 px or more); 2 px at most.
+      // less for errors spread over 4.8 px or more).
       const double bound = 0.05 + 4.0 * spread / std::sqrt(g.aims.n);
-      EXPECT_NEAR(g.aims.mean(), 0.0, std::min(bound, 2.0));
+      EXPECT_NEAR(g.aims.mean(), 0.0, bound);
+      if (bound <= 2.0) ++within_2px;
       // Its spread: 4 standard errors, and 1 % for the rounding's 1/12 px^2.
       EXPECT_NEAR(g.aims.deviation() / spread, 1.0, 4.0 * spread_error(g.aims.n) + 0.01);
     }
+    // So the mean aim is the meeting row within 2 px wherever 2,000 seeds
+    // can tell 2 px: at 3 to 8 of a flight's 10 looks, the nearest (the far
+    // ones spread too wide, or could be clipped to the screen).
+    if (can_meet) { EXPECT_GE(within_2px, 3); }
   }
-  // Over every judgment of every case, in spreads.
-  EXPECT_NEAR(z_all.mean(), 0.0, 4.0 / std::sqrt(z_all.n)) << z_all.n << " judgments";
+  // Over every judgment of every case, in spreads (and 0.01 for rounding).
+  EXPECT_NEAR(z_all.mean(), 0.0, 4.0 / std::sqrt(z_all.n) + 0.01) << z_all.n << " judgments";
   EXPECT_NEAR(z_all.deviation(), 1.0, 4.0 * spread_error(z_all.n) + 0.01);
   // Each hold as a share of its gap: mean 1, spread kHoldError; the floor
   // of kMinHoldPasses and the whole passes add a little to both.
