@@ -85,7 +85,7 @@ Player::Judged Player::judge(const SDL_Rect& bat, const SDL_Rect& ball, Uint32 n
     // A bounce off the top or bottom edge is drawn as a picture of its own
     // where only y changes: the flight read starts after it, but the ball
     // has been in that column since the picture before it.
-    if (dx == 0 && n > 0 && to.ms - from.ms <= kMaxStepMs) first_ms = from.ms;
+    if (dx == 0) first_ms = from.ms;
     if (dx == 0 || std::abs(dx) > kMaxStepPx || std::abs(dy) > kMaxStepPx || to.ms - from.ms > kMaxStepMs)
       break;
     if (dir == 0) dir = sign(dx);

@@ -346,8 +346,22 @@ TEST(ComputerPlayer, ItsChanceIsNormalForEverySeed) {
   }
 }
 
-// A picture without the ball, or without its bat, moves nothing.
+// A picture without the ball, or without its bat, moves nothing, even
+// after the ball was seen coming: a ball 70 px from the bat and 150 px from
+// its middle, moved for at the first look when it stays drawn.
 TEST(ComputerPlayer, WhatIsNotDrawnIsNotSeen) {
+  for (const bool vanishes : {false, true}) {
+    Court k = court(Side::kRight, 202, 150, 4, 1, 1);
+    Player p(Side::kRight, 1);
+    int keys = 0;
+    for (int i = 0; i < 200; ++i) {
+      game::ShownPlaces shown = k.shown;
+      if (vanishes && k.first_move_seen != 0 && k.now >= k.first_move_seen + 50) shown.ball = {0, 0, 0, 0};
+      keys += std::abs(p.decide(shown, k.now));
+      k.tick();
+    }
+    EXPECT_EQ(keys > 0, !vanishes);
+  }
   Court k = court(Side::kRight, 60, 150, 4.3f, 2.8f, 1);
   Player blind(Side::kRight, 1), batless(Side::kRight, 1);
   for (int i = 0; i < 300; ++i) {
@@ -443,6 +457,7 @@ TEST(ComputerPlayer, LeavingBallFirstKeyAReactionTimeAfterTheFirstMove) {
       EXPECT_EQ(key, c.key) << "seed " << seed;
       if (c.key != 0) { EXPECT_EQ(key_ms - k.first_move_seen, computer::kReactionMs) << "seed " << seed; }
       EXPECT_EQ(p.aim(), c.reads ? kMiddle : -1) << "seed " << seed;
+      EXPECT_EQ(p.aim_distance(), c.reads ? 0 : -1) << "seed " << seed;
     }
   }
 }
