@@ -462,6 +462,25 @@ TEST(ComputerPlayer, LeavingBallFirstKeyAReactionTimeAfterTheFirstMove) {
   }
 }
 
+// After it returns a ball it goes back to the middle: whatever it judged of
+// the ball it met, once the ball goes away its bat's centre ends within
+// kStartGap of the middle row. Here it meets a ball low on the right, the
+// ball is turned at its column and goes away for 3 s, 200 seeds.
+TEST(ComputerPlayer, AfterAReturnItGoesBackToTheMiddle) {
+  int moved_down = 0;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    Court k = court(Side::kRight, 130, 120, 4, 2, kMiddle - 20);
+    Player p(Side::kRight, seed);
+    while (!k.at_column()) k.pass(p);
+    if (k.bat_y > kMiddle - 20 + computer::kStartGap) ++moved_down;
+    k.vx = -2;  // slower, so that it is still drawn on the screen 3 s later
+    k.vy = 0;
+    for (int i = 0; i < 600; ++i) k.pass(p);
+    EXPECT_LE(std::abs(k.bat_y + 20 - kMiddle), computer::kStartGap) << "seed " << seed;
+  }
+  EXPECT_GT(moved_down, 150) << "of 200 went down for the ball";
+}
+
 // Every hold lasts the gap it moved for on average, one pixel a pass,
 // spread by kHoldError of it, and never less than kMinHoldPasses; the next
 // look comes kLookMs after the release. Going away the gap is exact: the
