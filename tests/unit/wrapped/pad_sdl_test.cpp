@@ -23,7 +23,7 @@ namespace d = pad::desktop;
 struct FakeJoystick {
   bool opens = true;
   int buttons = 15, axes = 6, hats = 1;
-  Uint32 pressed = 0;  // bit n: button n
+  Uint64 pressed = 0;  // bit n: button n
   std::array<Sint16, 8> axis{};
   Uint8 hat = SDL_HAT_CENTERED;
 };
@@ -68,7 +68,7 @@ Uint8 __wrap_SDL_JoystickGetButton(SDL_Joystick* j, int button) {
     driver.bad_reads.push_back("button " + std::to_string(button));
     return 1;
   }
-  return button < 32 && (f->pressed >> button & 1u);
+  return button < 64 && (f->pressed >> button & 1u);
 }
 Sint16 __wrap_SDL_JoystickGetAxis(SDL_Joystick* j, int axis) {
   FakeJoystick* f = fake(j);
@@ -116,7 +116,7 @@ FakeJoystick broken() {
   return j;
 }
 FakeJoystick with_buttons(FakeJoystick j, std::initializer_list<Uint8> down) {
-  for (Uint8 b : down) j.pressed |= Uint32{1} << b;
+  for (Uint8 b : down) j.pressed |= Uint64{1} << b;
   return j;
 }
 
@@ -295,6 +295,46 @@ TEST_F(PadsOnSdl, OpensAfreshAfterSdlIsStartedAgain) {
   ASSERT_TRUE(SDL_SetVideoMode(320, 240, 32, 0));
   open({with_buttons(controller(), {d::kButtonY})}, kCompat);
   EXPECT_EQ(poll_all(), Events{"down 14"});
+}
+
+// Every button of a pad is read from its state, from button 0 up to the
+// last of the 32 a set of handheld buttons can name; buttons 32 and up are
+// never read as any other. Each held alone on a pad of 40 buttons (and, for
+// two pads, on the first), with its press still queued or not, holds what
+// the layout gives it for as long as it is held, and is let go with the pad.
+TEST_F(PadsOnSdl, EachButtonIsReadFromThePadsStateWhileItIsHeld) {
+  for (const SDL_version* runtime : {&kCompat, &kClassic}) {
+    for (const size_t pads : {size_t{1}, size_t{2}}) {
+      for (const bool queued : {false, true}) {
+        for (Uint8 b = 0; b < 40; ++b) {
+          SCOPED_TRACE(std::string(runtime == &kCompat ? "controller layout, " : "raw layout, ") +
+                       std::to_string(pads) + " pads, button " + std::to_string(b) +
+                       (queued ? ", its press queued" : ""));
+          FakeJoystick j;
+          j.buttons = 40;
+          open(std::vector<FakeJoystick>(pads, j), *runtime);
+          // What the handheld button it stands for is: -1 for none.
+          int handheld = -1;
+          if (runtime == &kCompat) {
+            if (b == d::kButtonA && pads == 1) handheld = pad::kY;
+            if (b == d::kButtonY && pads == 1) handheld = pad::kX;
+            if (b == d::kButtonStart) handheld = pad::kStart;
+            if (b == d::kButtonDpadUp) handheld = pad::kStickUp;
+            if (b == d::kButtonDpadDown) handheld = pad::kStickDown;
+          }
+          const Events pressed = handheld < 0 ? Events{} : Events{"down " + std::to_string(handheld)};
+          const Events released = handheld < 0 ? Events{} : Events{"up " + std::to_string(handheld)};
+          joystick(0).pressed = Uint64{1} << b;
+          if (queued) push(test_events::joy_button(SDL_JOYBUTTONDOWN, b));
+          EXPECT_EQ(poll_all(), pressed);
+          for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(poll_all(), Events{}) << "still held";
+          joystick(0).pressed = 0;
+          if (queued) push(test_events::joy_button(SDL_JOYBUTTONUP, b));
+          EXPECT_EQ(poll_all(), released);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
