@@ -149,13 +149,80 @@ TEST_P(EngineEdges, AnimationsStartedOntoAFullStackLeaveMovementAndTimingAlone) 
   EXPECT_EQ(full.get_animate_interval(), 30u);
 }
 
+// A record holds the frame shown when it was pushed, which need not be its
+// range's first: a looping animation retimed part-way, or a state pushed
+// by hand part-way, resumes at that frame when the animation started over
+// it ends.
+TEST_P(EngineEdges, AnAnimationResumesAtTheFrameItsRecordWasPushedAt) {
+  const std::string file = strip(8);
+  {
+    SCOPED_TRACE("a looping animation retimed at frame 4");
+    ZKSprite sprite(file.c_str(), 8);
+    sprite.set_animation_subset(2, 5);
+    sprite.set_auto_animate(10);
+    sprite.animate();
+    sprite.animate();
+    ASSERT_EQ(sprite.get_currentFrame(), 4u);
+    sprite.set_auto_animate(20);  // the same loop, slower: its one record now holds frame 4
+    sprite.set_animation_subset(6, 7);
+    sprite.set_auto_animate(10, 1);
+    std::vector<unsigned> shown;
+    for (int i = 0; i < 5; ++i) {
+      sprite.animate();
+      shown.push_back(sprite.get_currentFrame());
+    }
+    EXPECT_EQ(shown, (std::vector<unsigned>{7, 4, 5, 2, 3}));
+    EXPECT_EQ(sprite.get_animate_interval(), 20u);
+  }
+  {
+    SCOPED_TRACE("a finite animation pushed by hand at frame 2");
+    ZKSprite sprite(file.c_str(), 8);
+    sprite.set_animation_subset(0, 3);
+    sprite.set_auto_animate(10, 2);
+    sprite.animate();
+    sprite.animate();
+    sprite.push_animation_stack();  // a copy of the running state, at frame 2
+    sprite.set_animation_subset(6, 6);
+    sprite.set_auto_animate(10, 1);
+    sprite.animate();  // the one-frame animation ends
+    EXPECT_EQ(sprite.get_currentFrame(), 2u);
+    EXPECT_EQ(sprite.get_animation_depth(), 3u);
+  }
+}
+
+// A sheet converted for another video mode finds its way back: with the
+// first mode set again, the converted sheet asked for the display gives the
+// sheet as loaded (the same one, not a third), and the new mode's
+// conversion is shared while it lives. Every pair of depths.
+TEST_P(EngineEdges, ASheetConvertedForAnotherModeComesBackToTheLoadedOne) {
+  for (const int other : kDepths) {
+    if (other == GetParam()) continue;
+    SCOPED_TRACE("by way of " + std::to_string(other) + " bpp");
+    ASSERT_TRUE(SDL_SetVideoMode(320, 240, GetParam(), 0));
+    const std::shared_ptr<ZKSheet> loaded = ZKSheet::load(strip(3).c_str());
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(SDL_SetVideoMode(320, 240, other, 0));
+    const std::shared_ptr<ZKSheet> converted = ZKSheet::for_display(loaded);
+    ASSERT_TRUE(converted);
+    EXPECT_TRUE(converted != loaded);
+    EXPECT_TRUE(converted->in_display_format());
+    EXPECT_EQ(converted->surface()->format->BitsPerPixel, other);
+    EXPECT_TRUE(ZKSheet::for_display(loaded) == converted) << "made once and shared";
+    EXPECT_TRUE(ZKSheet::for_display(converted) == converted);
+    ASSERT_TRUE(SDL_SetVideoMode(320, 240, GetParam(), 0));
+    if (!loaded->in_display_format()) continue;  // a new display surface: nothing to come back to
+    EXPECT_TRUE(ZKSheet::for_display(converted) == loaded) << "not the sheet as loaded";
+    EXPECT_TRUE(ZKSheet::for_display(loaded) == loaded);
+  }
+}
+
 // A null sheet asked for the display gives null, with a display and with
 // none; a sheet already in the display's format is itself.
 TEST_P(EngineEdges, ANullSheetIsNullForAnyDisplay) {
   EXPECT_EQ(ZKSheet::for_display(nullptr), nullptr);
   const std::shared_ptr<ZKSheet> sheet = ZKSheet::load(strip(2).c_str());
   ASSERT_TRUE(sheet);
-  EXPECT_EQ(ZKSheet::for_display(sheet), sheet);
+  EXPECT_TRUE(ZKSheet::for_display(sheet) == sheet);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   EXPECT_EQ(ZKSheet::for_display(nullptr), nullptr) << "without a video mode";
   EXPECT_EQ(ZKSheet::for_display(sheet), nullptr) << "a sheet with no display to convert to";

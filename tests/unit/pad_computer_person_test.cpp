@@ -108,8 +108,8 @@ TEST_F(PersonWhileComputerPlays, ATapReachesThePersonsBat) {
   }
 }
 
-// Events that are no buttons pass through with every byte as it was.
-TEST_F(PersonWhileComputerPlays, EventsThatAreNoButtonsPassUnchanged) {
+// Events that are no handheld buttons pass through with every byte as it was.
+TEST_F(PersonWhileComputerPlays, EventsThatAreNoHandheldButtonsPassUnchanged) {
   SDL_Event restore{}, iconify{}, focus{}, expose{}, resize{}, motion{}, click{}, user{};
   restore.type = iconify.type = focus.type = SDL_ACTIVEEVENT;
   restore.active = {SDL_ACTIVEEVENT, 1, SDL_APPACTIVE};
@@ -125,13 +125,17 @@ TEST_F(PersonWhileComputerPlays, EventsThatAreNoButtonsPassUnchanged) {
   click.button = {SDL_MOUSEBUTTONDOWN, 0, SDL_BUTTON_LEFT, SDL_PRESSED, 8, 14};
   user.type = SDL_USEREVENT;
   user.user.code = 14;
+  // A press no handheld button stands for (none is numbered past 31), as
+  // another part of the process may queue with no pad open.
+  const SDL_Event button32 = test_events::joy_button(SDL_JOYBUTTONDOWN, 32);
   const struct {
     const char* name;
     SDL_Event event;
   } events[] = {{"a restore from an icon", restore}, {"going to an icon", iconify},
                 {"focus", focus},                   {"an exposure", expose},
                 {"a resize", resize},               {"a mouse motion", motion},
-                {"a mouse click", click},           {"a user event", user}};
+                {"a mouse click", click},           {"a user event", user},
+                {"button 32 pressed", button32}};
   for (const Sides sides : {Sides::kLeft, Sides::kRight, Sides::kBoth}) {
     for (const auto& c : events) {
       SCOPED_TRACE(std::string(side_name(sides)) + ", " + c.name);

@@ -438,6 +438,7 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
       {"nothing", {}, nullptr, false},
       {"an exposure", event(SDL_VIDEOEXPOSE, 0), nullptr, true},
       {"a restore from an icon", event(SDL_ACTIVEEVENT, SDL_APPACTIVE), nullptr, true},
+      {"a resize", event(SDL_VIDEORESIZE, 0), nullptr, true},
       {"the mouse coming in", event(SDL_ACTIVEEVENT, SDL_APPMOUSEFOCUS), nullptr, false},
       // Made an icon, the window shows nothing to draw again.
       {"going to an icon", iconified, nullptr, false},
@@ -477,7 +478,7 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
   }
 }
 
-// The same disturbances while play goes on: the ball moving, the bats
+// Those disturbances while play goes on: the ball moving, the bats
 // following it. A seeded game is played twice with the same input and the
 // same disturbances at the same passes, once with the full redraw and once
 // with the pass that draws changes; the picture shown is scribbled over
@@ -487,9 +488,9 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
 TEST_P(RedrawTest, AWindowDisturbedInPlayShowsWhatTheFullRedrawShows) {
   constexpr int kPasses = 2400;
   constexpr unsigned kSeed = 29;
-  enum Kind { kExposure, kRestore, kFullscreen, kNewMode, kKinds };
-  const char* const names[kKinds] = {"an exposure", "a restore from an icon", "the fullscreen flag",
-                                     "a new video mode"};
+  enum Kind { kExposure, kRestore, kResize, kFullscreen, kNewMode, kKinds };
+  const char* const names[kKinds] = {"an exposure", "a restore from an icon", "a resize",
+                                     "the fullscreen flag", "a new video mode"};
   // sdl12-compat keeps the display surface as it was when the same mode is
   // set again (see above): that case runs on classic SDL only.
   const int kinds = runtime::on_sdl12_compat() ? kNewMode : kKinds;
@@ -498,9 +499,9 @@ TEST_P(RedrawTest, AWindowDisturbedInPlayShowsWhatTheFullRedrawShows) {
   // -1 for none (also when the script's input still waits in the queue).
   const auto disturb = [&](int pass) {
     SDL_Event waiting[4];
-    if (pass < 40 || pass % 7 != 0 || SDL_PeepEvents(waiting, 4, SDL_PEEKEVENT, SDL_ALLEVENTS) != 0)
+    if (pass < 40 || pass % 5 != 0 || SDL_PeepEvents(waiting, 4, SDL_PEEKEVENT, SDL_ALLEVENTS) != 0)
       return -1;
-    const int kind = pass / 7 % kinds;
+    const int kind = pass / 5 % kinds;
     SDL_Event e{};
     switch (kind) {
       case kExposure:
@@ -511,6 +512,12 @@ TEST_P(RedrawTest, AWindowDisturbedInPlayShowsWhatTheFullRedrawShows) {
         e.type = SDL_ACTIVEEVENT;
         e.active.gain = 1;
         e.active.state = SDL_APPACTIVE;
+        SDL_PushEvent(&e);
+        break;
+      case kResize:
+        e.type = SDL_VIDEORESIZE;
+        e.resize.w = 640;
+        e.resize.h = 480;
         SDL_PushEvent(&e);
         break;
       case kFullscreen: SDL_GetVideoSurface()->flags ^= SDL_FULLSCREEN; break;
