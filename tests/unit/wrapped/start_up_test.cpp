@@ -137,8 +137,9 @@ TEST_F(GameStartUp, AVideoModeThatCannotBeSetIsReportedAndSdlShutDown) {
   EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL is shut down again";
 }
 
-// The game asks SDL once for a 320x240 software display at its depth (0:
-// the display's own), with no flags at all: no hardware surface, no double
+// With SDL's timer, audio, video and joystick started, the game asks SDL
+// once for a 320x240 software display at its depth (0: the display's own),
+// with no flags at all: no hardware surface, no double
 // buffer, no fullscreen, which a launcher's fullscreen request gets from a
 // toggle afterwards. A driver with hardware displays would otherwise show
 // the game's updates late or not at all.
@@ -161,6 +162,9 @@ TEST_F(GameStartUp, AsksForASoftwareDisplayOfItsSizeAndDepth) {
       EXPECT_EQ(g.screen()->flags & (SDL_HWSURFACE | SDL_DOUBLEBUF), 0u) << "a software display";
       EXPECT_EQ(g.screen()->w, 320);
       EXPECT_EQ(g.screen()->h, 240);
+      // Audio too, though nothing plays.
+      const Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
+      EXPECT_EQ(SDL_WasInit(subsystems), subsystems);
       g.pass();
       EXPECT_TRUE(g.running());
       g.shutdown();
