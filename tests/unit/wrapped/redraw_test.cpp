@@ -578,6 +578,26 @@ TEST_P(RedrawTest, AWindowDisturbedInPlayShowsWhatTheFullRedrawShows) {
     EXPECT_GE(in_play[k], 20) << names[k] << ": too few came with the ball or a bat moving";
 }
 
+// A pass after full redraws draws everything and flips, as its header
+// promises: the full redraw leaves what the pass knows of the screen out
+// of date. The picture shown is scribbled over between them.
+TEST_P(RedrawTest, APassAfterAFullRedrawDrawsEverything) {
+  auto g = start_game();
+  for (int i = 0; i < 30; ++i) g->pass();
+  for (int i = 0; i < 30; ++i) g->full_redraw_pass();
+  g->ball()->set_auto_move(0);
+  g->full_redraw_pass();
+  const Picture still = capture(g->screen());
+  std::fill(shown.picture.begin(), shown.picture.end(), Uint8{0xA5});
+  const int flips = shown.flips, updates = shown.update_calls;
+  g->pass();
+  EXPECT_EQ(shown.flips, flips + 1);
+  EXPECT_EQ(shown.update_calls, updates);
+  EXPECT_TRUE(shown.picture == still) << "the whole picture is not shown again";
+  g->pass();
+  EXPECT_EQ(shown.flips, flips + 1) << "only the first pass after them flips";
+}
+
 // Rectangles as text, in their order: "x,y wxh; ...".
 std::string rects_text(const std::vector<SDL_Rect>& rects) {
   std::string out;
