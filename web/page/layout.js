@@ -1,7 +1,8 @@
 // The picture's place: the 320x240 canvas scaled by the largest whole number
 // of device pixels per game pixel that fits, placed on whole device pixels
 // (centred, or at the top on a touch screen held upright), laid out again on
-// a resize, in fullscreen and when the device pixel ratio changes; the
+// a resize, in fullscreen and when the device pixel ratio changes (each
+// heard through its event: nothing here runs a frame at a time); the
 // canvas each game gets, and the dimmed picture under the prompt.
 import { $, HEIGHT, WIDTH, touchCapable } from './status.js';
 
@@ -19,10 +20,9 @@ export let box = { left: 0, top: 0, width: WIDTH, height: HEIGHT };
 // below it is where the fingers go.
 export const portrait = () => touchCapable && window.innerHeight > window.innerWidth;
 
-// The device pixel ratio the page was last laid out at.
-export let laidOutRatio = 0;
 export function layout() {
-  const ratio = laidOutRatio = window.devicePixelRatio || 1;
+  const ratio = window.devicePixelRatio || 1;
+  watchRatio(ratio);
   const across = Math.round(window.innerWidth * ratio), down = Math.round(window.innerHeight * ratio);
   const factor = Math.max(1, Math.floor(Math.min(across / WIDTH, down / HEIGHT)));
   const w = WIDTH * factor, h = HEIGHT * factor;  // device pixels
@@ -38,19 +38,16 @@ export function layout() {
 
 // A change of device pixel ratio (browser zoom, another screen) need not
 // resize the window: a media query on the present ratio says when it ends.
-function watchRatio() {
-  const query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-  const changed = () => {
-    query.removeEventListener('change', changed);
-    layout();
-    watchRatio();
-  };
-  query.addEventListener('change', changed);
-}
-
-// Not every browser tells a change of ratio through the media query.
-export function checkRatio() {
-  if ((window.devicePixelRatio || 1) !== laidOutRatio) layout();
+// The query follows the ratio the page was last laid out at, however that
+// change was heard (chromium tells an emulated ratio by no event until the
+// next resize).
+let watched = null;  // { ratio, query, changed }
+function watchRatio(ratio) {
+  if (watched && watched.ratio === ratio) return;
+  if (watched) watched.query.removeEventListener('change', watched.changed);
+  const query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+  watched = { ratio, query, changed: () => layout() };
+  query.addEventListener('change', watched.changed);
 }
 
 // A picture under the prompt, dimmed: the court before the first game,
@@ -91,6 +88,5 @@ export function installLayout() {
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   layout();
-  watchRatio();
   canvas.addEventListener('mousedown', () => canvas.focus());
 }

@@ -1,0 +1,122 @@
+// The page's CPU use against pages that do nothing, little, or only a
+// frame loop, in headless chromium and firefox-esr (Linux: it reads /proc):
+//   node web/bench/cpu.mjs [BUILD] [SECONDS] [RUNS] [BROWSERS]
+// after `make web` (BUILD, default build-web; SECONDS default 10; RUNS
+// default 3; BROWSERS default "chromium firefox"). Each reading is a fresh
+// browser with one page, in a 960x720 window at ratio 1, left 2 s to settle,
+// then the CPU time of every process under the browser over SECONDS, as
+// per cent of one core:
+//   blank   an empty page
+//   timer   an empty page running a 5 ms setTimeout loop (a pass's sleep)
+//   frames  an empty page running a requestAnimationFrame loop
+//   prompt  the game's page on its prompt, ready (nothing moves)
+//   play    the game's page playing, from its first frame, no input
+// Prints the median of the runs and their range for each, and the goals:
+// the prompt within 0.5 points of the blank page; play at most 2.5 times
+// the timer loop. A benchmark, not a test: its figures depend on the
+// machine and its load.
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { launchBrowser } from '../browser.mjs';
+import { serveFolder } from '../serve.mjs';
+
+const top = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const [where = join(top, 'build-web'), secondsArg = '10', runsArg = '3', browsersArg = 'chromium firefox']
+  = process.argv.slice(2);
+const build = resolve(where);
+const seconds = Number(secondsArg), runs = Number(runsArg);
+const TICKS = 100;  // clock ticks per second in /proc/PID/stat (USER_HZ)
+const LIMIT = 60000;
+const SETTLE_MS = 2000;
+
+// CPU seconds of `root` and every process below it.
+function treeCpu(root) {
+  const stats = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const text = readFileSync(join('/proc', name, 'stat'), 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.push({ pid: Number(name), ppid: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]) });
+    } catch { /* gone meanwhile */ }
+  }
+  const inTree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const s of stats) if (!inTree.has(s.pid) && inTree.has(s.ppid)) { inTree.add(s.pid); grew = true; }
+  }
+  return stats.filter((s) => inTree.has(s.pid)).reduce((sum, s) => sum + s.cpu, 0) / TICKS;
+}
+
+const empty = (script) => '<!doctype html><html><head><link rel="icon" href="data:,"></head><body style="background:#000">' +
+  (script ? `<script>${script}</script>` : '') + '</body></html>';
+const extraPages = {
+  '/bench-blank.html': empty(''),
+  '/bench-timer.html': empty('(function loop() { setTimeout(loop, 5); })();'),
+  '/bench-frames.html': empty('(function loop() { requestAnimationFrame(loop); })();'),
+};
+
+// How each case gets to what it measures.
+const CASES = {
+  blank: (page, origin) => page.goto(origin + '/bench-blank.html', { waitUntil: 'load' }),
+  timer: (page, origin) => page.goto(origin + '/bench-timer.html', { waitUntil: 'load' }),
+  frames: (page, origin) => page.goto(origin + '/bench-frames.html', { waitUntil: 'load' }),
+  prompt: async (page, origin) => {
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await page.waitForFunction(() => window.volamo?.state === 'idle', { timeout: LIMIT, polling: 100 });
+  },
+  play: async (page, origin) => {
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await page.waitForFunction(() => window.volamo?.state === 'idle', { timeout: LIMIT, polling: 100 });
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => window.volamo.frames > 1, { timeout: LIMIT, polling: 100 });
+  },
+};
+
+// One reading: per cent of a core over `seconds`.
+async function measure(browserName, what, origin) {
+  const browser = await launchBrowser(build, { name: browserName });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+    await CASES[what](page, origin);
+    await sleep(SETTLE_MS);
+    const pid = browser.process().pid;
+    const before = treeCpu(pid), start = process.hrtime.bigint();
+    await sleep(seconds * 1000);
+    const used = treeCpu(pid), wall = Number(process.hrtime.bigint() - start) / 1e9;
+    if (what === 'play' && await page.evaluate(() => window.volamo.state) !== 'playing') {
+      throw new Error('the game ended before the reading did');
+    }
+    return (used - before) / wall * 100;
+  } finally {
+    await browser.close();
+  }
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const server = await serveFolder(join(build, 'site'), 0, extraPages);
+const origin = 'http://127.0.0.1:' + server.address().port;
+try {
+  console.log(`per cent of one core, all of the browser's processes, ${seconds} s a reading, median of ${runs} (range)`);
+  for (const browserName of browsersArg.split(/\s+/).filter(Boolean)) {
+    const results = {};
+    // Interleaved, so that a change of the machine's load falls on every case.
+    const readings = Object.fromEntries(Object.keys(CASES).map((what) => [what, []]));
+    for (let run = 0; run < runs; ++run) {
+      for (const what of Object.keys(CASES)) readings[what].push(await measure(browserName, what, origin));
+    }
+    for (const [what, xs] of Object.entries(readings)) {
+      results[what] = median(xs);
+      console.log(`${browserName.padEnd(9)} ${what.padEnd(7)} ${results[what].toFixed(2).padStart(6)} %` +
+        `   (${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)})`);
+    }
+    const idle = results.prompt - results.blank, ratio = results.play / results.timer;
+    console.log(`${browserName.padEnd(9)} prompt - blank: ${idle.toFixed(2)} points (goal <= 0.5: ${idle <= 0.5 ? 'met' : 'not met'});` +
+      ` play / timer: ${ratio.toFixed(2)} (goal <= 2.5: ${ratio <= 2.5 ? 'met' : 'not met'})`);
+  }
+} finally {
+  server.close();
+}
