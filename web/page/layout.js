@@ -61,6 +61,12 @@ export function showDimmed(image) {
   canvas.classList.add('dim');
 }
 
+// The canvas's context made before SDL asks for it, opaque: the picture
+// covers it whole, and the browser need not blend it over the page.
+function opaque(element) {
+  element.getContext('2d', { alpha: false });
+}
+
 // Each game gets a canvas no game has used: SDL leaves its own empty.
 export function freshCanvas() {
   const next = document.createElement('canvas');
@@ -69,6 +75,7 @@ export function freshCanvas() {
   next.height = HEIGHT;
   next.tabIndex = -1;
   next.addEventListener('mousedown', () => next.focus());
+  opaque(next);
   canvas.replaceWith(next);
   canvas = next;
   layout();
@@ -87,6 +94,7 @@ export function toggleFullscreen() {
 export function installLayout() {
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  opaque(canvas);
   layout();
   canvas.addEventListener('mousedown', () => canvas.focus());
 }
