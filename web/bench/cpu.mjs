@@ -17,7 +17,8 @@
 // VOLAMO_BENCH_CASES="blank prompt" reads only those; VOLAMO_BENCH_BEFORE=SITE
 // adds "prompt-before" and "play-before", the same on another site folder
 // (an earlier build), read in the same runs. Prints the median of
-// the runs and their range for each, and the goals:
+// the runs and their range for each, the median of each kind of the
+// browser's processes (browser, renderer, gpu-process, ...), and the goals:
 // the prompt within 0.5 points of the blank page; play at most 2.5 times
 // the timer loop. A benchmark, not a test: its figures depend on the
 // machine and its load.
@@ -40,7 +41,20 @@ const SETTLE_MS = 2000;
 // input (about 185 and 27 here): the draw page shows one every this many.
 const PASSES_PER_PICTURE = 7;
 
-// CPU seconds of `root` and every process below it.
+// What a browser's process does, from its command line: chromium's
+// --type= (none: the browser process), firefox's -contentproc and its last
+// word (tab, gpu, socket, ...; none: the main process).
+// (Chromium's processes rewrite their command line into one string.)
+function kindOf(pid) {
+  const line = readFileSync(join('/proc', String(pid), 'cmdline'), 'utf8');
+  const type = line.match(/--type=([\w-]+)/);
+  if (type) return type[1];
+  const args = line.split(/[\0 ]/).filter(Boolean);
+  if (args.includes('-contentproc')) return 'content ' + args[args.length - 1];
+  return 'browser';
+}
+
+// CPU seconds of `root` and every process below it, whole and by kind.
 function treeCpu(root) {
   const stats = [];
   for (const name of readdirSync('/proc')) {
@@ -56,7 +70,15 @@ function treeCpu(root) {
     grew = false;
     for (const s of stats) if (!inTree.has(s.pid) && inTree.has(s.ppid)) { inTree.add(s.pid); grew = true; }
   }
-  return stats.filter((s) => inTree.has(s.pid)).reduce((sum, s) => sum + s.cpu, 0) / TICKS;
+  const byKind = {};
+  let whole = 0;
+  for (const s of stats.filter((t) => inTree.has(t.pid))) {
+    let kind = 'gone';
+    try { kind = kindOf(s.pid); } catch { /* gone meanwhile */ }
+    byKind[kind] = (byKind[kind] || 0) + s.cpu / TICKS;
+    whole += s.cpu / TICKS;
+  }
+  return { whole, byKind };
 }
 
 const empty = (script) => '<!doctype html><html><head><link rel="icon" href="data:,"></head><body style="background:#000">' +
@@ -118,7 +140,9 @@ async function measure(browserName, what, origin) {
     if (what.startsWith('play') && await page.evaluate(() => window.volamo.state) !== 'playing') {
       throw new Error('the game ended before the reading did');
     }
-    return (used - before) / wall * 100;
+    const kinds = {};
+    for (const [kind, cpu] of Object.entries(used.byKind)) kinds[kind] = (cpu - (before.byKind[kind] || 0)) / wall * 100;
+    return { whole: (used.whole - before.whole) / wall * 100, kinds };
   } finally {
     await browser.close();
   }
@@ -146,10 +170,15 @@ try {
     for (let run = 0; run < runs; ++run) {
       for (const what of cases) readings[what].push(await measure(browserName, what, origin));
     }
-    for (const [what, xs] of Object.entries(readings)) {
+    for (const [what, all] of Object.entries(readings)) {
+      const xs = all.map((r) => r.whole);
       results[what] = median(xs);
-      console.log(`${browserName.padEnd(9)} ${what.padEnd(7)} ${results[what].toFixed(2).padStart(6)} %` +
-        `   (${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)})`);
+      // Each kind of process's median, where it used any.
+      const kinds = [...new Set(all.flatMap((r) => Object.keys(r.kinds)))]
+        .map((kind) => [kind, median(all.map((r) => r.kinds[kind] || 0))]).filter(([, v]) => v > 0)
+        .sort((a, b) => b[1] - a[1]).map(([kind, v]) => `${kind} ${v.toFixed(2)}`).join(', ');
+      console.log(`${browserName.padEnd(9)} ${what.padEnd(13)} ${results[what].toFixed(2).padStart(6)} %` +
+        `   (${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)})   ${kinds}`);
     }
     if (!['blank', 'timer', 'prompt', 'play'].every((what) => what in results)) continue;
     const idle = results.prompt - results.blank, ratio = results.play / results.timer;
