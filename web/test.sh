@@ -22,11 +22,19 @@ gcc -std=c11 -O2 -Wall -Wextra -Werror -o "$out/glibc_rand_test" \
 
 bash "$here/npm-ci.sh" "$out"
 
-echo "== the web server and its rendezvous"
-node --test "$here/tests/serve.test.mjs" "$here/tests/rendezvous.test.mjs"
+echo "== the web server and its rendezvous; the page's readers of online play's messages"
+node --test "$here/tests/serve.test.mjs" "$here/tests/rendezvous.test.mjs" "$here/tests/online-messages.test.mjs"
 
 mapfile -t browser_tests < <(grep -l 'launchBrowser' "$here"/tests/*.test.mjs)
 for browser in ${VOLAMO_BROWSERS:-chromium firefox}; do
   echo "== the page in headless $browser: ${browser_tests[*]##*/}"
   VOLAMO_BROWSER=$browser VOLAMO_WEB_BUILD=$out node --test "${browser_tests[@]}"
 done
+
+# Online play: two pages, each in a browser of its own (the host in
+# chromium, the guest in chromium and in firefox-esr), and the server, in a
+# network namespace that this run makes (web/tests/netns.sh), so that no
+# packet of theirs leaves the machine. It needs root (CI has it); without a
+# namespace the test fails, saying why.
+echo "== online play, two pages in a network namespace of their own"
+unshare --net bash "$here/tests/netns.sh" env VOLAMO_WEB_BUILD="$out" node --test "$here/tests/online.test.mjs"

@@ -32,10 +32,35 @@ export function whoIsWho(role, rtt) {
 
 const make = (tag, props = {}) => Object.assign(document.createElement(tag), props);
 
+// Its look, put in the page when online play is first chosen (no other
+// visit downloads it).
+const STYLE = `
+  #online-panel { display: flex; flex-direction: column; align-items: center; gap: 0.4em; }
+  #online-panel .link { display: flex; gap: 0.4em; align-items: center; flex-wrap: wrap; justify-content: center; }
+  #online-panel input { font: inherit; width: 22em; max-width: 70vw; color: #fff; background: #111;
+                        border: 1px solid #666; padding: 0.3em; pointer-events: auto; }
+  #online-panel canvas { image-rendering: pixelated; }
+  #online-bar { position: fixed; left: 4px; top: 4px; margin: 0; padding: 0.2em 0.6em; font-size: 12px;
+                background: rgba(0, 0, 0, 0.6); pointer-events: none; max-width: calc(100vw - 72px); }
+  #online-bar.alert { color: #fc6; font-size: 16px; }`;
+
+// The panel (in the prompt, after "Play online") and the line over the
+// game, made once.
+export function onlineElements() {
+  let panel = document.getElementById('online-panel');
+  if (!panel) {
+    document.head.append(make('style', { textContent: STYLE }));
+    panel = make('div', { id: 'online-panel', hidden: true });
+    document.getElementById('online').after(panel);
+    document.body.append(make('p', { id: 'online-bar', hidden: true }));
+  }
+  return { panel, bar: document.getElementById('online-bar') };
+}
+
 export class OnlineView {
-  // panel: the prompt's #online-panel; bar: the line over the game;
   // actions: { make(), leave() }.
-  constructor({ panel, bar, actions }) {
+  constructor({ actions }) {
+    const { panel, bar } = onlineElements();
     this.panel = panel;
     this.bar = bar;
     this.status = make('p', { id: 'online-status' });

@@ -34,11 +34,20 @@ const CONTROLS = {
 
 let active = null;
 
+// The site's online.json as the page fetched it, checked: the rendezvous's
+// path on this server, and the ICE servers (an array, else none).
+function checked(config) {
+  if (!config || typeof config.rendezvous !== 'string' || !config.rendezvous.startsWith('/')) {
+    throw new Error('online.json names no rendezvous');
+  }
+  return { rendezvous: config.rendezvous, iceServers: Array.isArray(config.iceServers) ? config.iceServers : [] };
+}
+
 // Starts online play on the page; `room`: a friend's link's room to join,
 // or null to offer "Start a game".
 export function start(page, config, room) {
   if (active) return active;
-  active = new Online(page, config);
+  active = new Online(page, checked(config));
   active.begin(room);
   return active;
 }
@@ -63,7 +72,6 @@ class Online {
     this.nextFrame = page.status.nextFrame || window.requestAnimationFrame.bind(window);
     this.input = new GuestInput({ changed: (b) => this.session && this.session.setButtons(b), nextFrame: this.nextFrame });
     this.view = new OnlineView({
-      panel: page.status.$('online-panel'), bar: page.status.$('online-bar'),
       actions: { make: () => this.make(), leave: () => this.leave() },
     });
   }
@@ -243,11 +251,22 @@ class Online {
   }
 
   // The host's game drew a picture: its state goes to the guest.
+  // On either side, the number of the picture on the screen goes to
+  // window.volamo.online.number (and the game's to .game).
   frame(module) {
-    if (this.state.role !== 'host' || !this.session || !module._volamo_picture) return;
-    const length = module._volamo_picture(0);
+    if (!this.session) return;
+    if (this.state.role === 'guest') {
+      if (module._volamo_shown_picture) this.state.number = module._volamo_shown_picture();
+      this.state.game = this.session.games;
+      return;
+    }
+    const length = module._volamo_picture ? module._volamo_picture(0) : 0;
     if (length <= 0) return;
     const bytes = module.HEAPU8.slice(this.pictureAt, this.pictureAt + length).buffer;
+    const view = new DataView(bytes);
+    this.state.game = view.getUint32(4, true);
+    this.state.number = view.getUint32(8, true);
+    this.state.scores = [view.getUint32(12, true), view.getUint32(16, true)];
     this.session.picture(bytes);
     this.state.picturesSent += 1;
   }
@@ -277,7 +296,7 @@ class Online {
   ended() {
     this.running = false;
     if (this.session) this.session.gameEnded();
-    this.render();
+    if (this.closing) this.backToPage(); else this.render();
   }
 
   // --- Leaving -----------------------------------------------------------------------
@@ -304,6 +323,11 @@ class Online {
     try { if (this.state.room) sessionStorage.removeItem(SEATS + this.state.room); } catch { /* no storage */ }
     if (location.hash) history.replaceState(history.state, '', location.pathname + location.search);
     this.input.stop();
+    // A game still running here ends first (its Escape is on the way).
+    if (this.running) this.closing = true; else this.backToPage();
+  }
+
+  backToPage() {
     this.page.touch.giveWholeScreen(null);
     this.page.instances.setOnline(null);
     this.render();
@@ -315,6 +339,7 @@ class Online {
     $('online-panel').hidden = true;
     $('choice').hidden = false;
     $('online').hidden = false;
+    $('text').hidden = false;
     this.page.prompt.render();
     if (this.state.said) this.page.prompt.say(this.state.said);
   }
