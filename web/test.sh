@@ -8,7 +8,9 @@
 #      once in each browser of VOLAMO_BROWSERS (default: Debian's chromium,
 #      then firefox-esr), under node's test runner, with puppeteer-core
 #      installed into $1/node by `npm ci` from the lock file in web/tests.
-#      A check that a browser cannot make is skipped there, saying why.
+#      A check that a browser cannot make is skipped there, saying why;
+#   4. online play between two browsers (web/tests/online.test.mjs, and the
+#      page's message readers in node: web/tests/online-messages.test.mjs).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
