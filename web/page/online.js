@@ -276,7 +276,11 @@ class Online {
     if (!this.running || !module || !module._volamo_show_picture) return false;
     module.HEAPU8.set(new Uint8Array(data), this.pictureAt);
     const taken = module._volamo_show_picture(data.byteLength) === 1;
-    if (taken) this.state.picturesShown += 1;
+    if (taken) {
+      this.state.picturesShown += 1;
+      const view = new DataView(data);
+      this.state.scores = [view.getUint32(12, true), view.getUint32(16, true)];
+    }
     return taken;
   }
 
