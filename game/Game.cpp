@@ -22,6 +22,14 @@ bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return x == y;
 }
 
+// A window exposed, resized or restored from an icon may have lost its
+// picture.
+bool loses_picture(const SDL_Event& event) {
+  const bool restored = event.type == SDL_ACTIVEEVENT && event.active.gain != 0 &&
+                        (event.active.state & SDL_APPACTIVE) != 0;
+  return event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE || restored;
+}
+
 }  // namespace
 
 Game::Game(int bpp, Drawing drawing) : bpp_(bpp), drawing_(drawing) {}
@@ -195,19 +203,11 @@ void Game::draw_scores() {
   score_font_->print_integer(right_score_, kRightScoreX, kScoreRow);
 }
 
-bool Game::next_event(SDL_Event* event) {
-  if (!pad::poll_event(event)) return false;
-  // A window exposed, resized or restored from an icon may have lost its
-  // picture.
-  const bool restored = event->type == SDL_ACTIVEEVENT && event->active.gain != 0 &&
-                        (event->active.state & SDL_APPACTIVE) != 0;
-  if (event->type == SDL_VIDEOEXPOSE || event->type == SDL_VIDEORESIZE || restored) draw_whole_ = true;
-  return true;
-}
-
 void Game::take_event() {
   SDL_Event event;
-  if (next_event(&event)) handle_event(event);
+  if (!pad::poll_event(&event)) return;
+  if (loses_picture(event)) draw_whole_ = true;
+  handle_event(event);
 }
 
 void Game::take_event_and_move_bats() {
@@ -408,8 +408,10 @@ void Game::place(const PictureState& state) {
 
 void Game::show_pass() {
   SDL_Event event;
-  if (next_event(&event) && event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == pad::kStart)
-    quit_requested_ = true;
+  if (pad::poll_event(&event)) {
+    if (loses_picture(event)) draw_whole_ = true;
+    if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == pad::kStart) quit_requested_ = true;
+  }
   const bool newer = given_.number != 0 && (picture_.number == 0 || is_newer(given_, picture_));
   if (newer) place(given_);
   if (newer || picture_.number != 0) {

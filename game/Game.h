@@ -174,11 +174,9 @@ class Game {
   // The first steps of both passes: one event, then each bat by its held
   // direction.
   void take_event_and_move_bats();
-  // At most one event, through the control table.
+  // At most one event, through the control table; a window event that may
+  // have lost the picture marks it for drawing whole.
   void take_event();
-  // At most one event from the pad layer into *event; a window event that
-  // may have lost the picture marks it for drawing whole. False when none.
-  bool next_event(SDL_Event* event);
   void move_bat(ZKSprite* bat, int held_direction);
   void apply_rules();
   void serve(int x, float velocity_x);

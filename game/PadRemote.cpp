@@ -14,7 +14,6 @@ constexpr std::uint32_t kTaken = button_bit(kX) | button_bit(kY) | button_bit(kS
 constexpr std::uint32_t kRightBat = button_bit(kX) | button_bit(kY) | button_bit(kL) | button_bit(kR);
 
 struct Source {
-  bool on = false;
   std::uint32_t held = 0;
   std::uint32_t pressed = 0;  // pressed since the layer last took them
 };
@@ -25,6 +24,8 @@ Source& source() {
 }
 
 }  // namespace
+
+bool detail::on = false;
 
 bool side_from(const char* value, bool* plays) {
   *plays = false;
@@ -44,14 +45,12 @@ void watch() {
 
 void play(bool on) {
   source() = Source();
-  source().on = on;
+  detail::on = on;
 }
-
-bool playing() { return source().on; }
 
 void set_buttons(std::uint32_t buttons) {
   Source& s = source();
-  if (!s.on) return;
+  if (!detail::on) return;
   buttons &= kTaken;
   s.pressed |= buttons & ~s.held;
   s.held = buttons;

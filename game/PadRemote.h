@@ -30,7 +30,11 @@ void watch();
 // The same, given (tests): true puts a remote player on the right bat,
 // holding nothing; false takes it out.
 void play(bool on);
-bool playing();
+// Asked once a poll: inline, a load.
+namespace detail {
+extern bool on;  // set by play() alone
+}  // namespace detail
+inline bool playing() { return detail::on; }
 
 // The buttons the remote player holds from now on (bit n for button n):
 // X, Y and Start are taken, every other bit ignored. Nothing while no remote

@@ -9,8 +9,8 @@ bool side_from(const char* value, bool* plays) {
   return !value || !*value;
 }
 void watch() {}
+bool detail::on = false;  // never set
 void play(bool) {}
-bool playing() { return false; }
 void set_buttons(std::uint32_t) {}
 std::uint32_t held_buttons() { return 0; }
 std::uint32_t take_pressed() { return 0; }

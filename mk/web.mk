@@ -5,7 +5,7 @@
 #                   there instead, e.g. 0.0.0.0 for another device at home)
 #   make web-test   build it and test it in headless chromium and firefox-esr
 #   make web-bench  its load times on emulated 4G lines, and its pass rate and
-#                   CPU use beside the desktop game's
+#                   CPU use beside the desktop game's; the rendezvous under load
 # The sources of SDL 2 and sdl12-compat come from Debian through a private
 # apt configuration in build-web/apt; the machine's /etc/apt is only read.
 
@@ -51,6 +51,7 @@ web-bench: web deps-web-bench
 	bash web/npm-ci.sh $(WEB_BUILD)
 	node web/bench/load.mjs $(WEB_BUILD)
 	bash web/bench/passrate.sh $(WEB_BUILD)
+	node web/bench/rendezvous.mjs
 
 deps-web-bench:
 	$(call install_missing,$(WEB_TEST_PKGS) $(PLAY_PKGS) xvfb x11-utils)

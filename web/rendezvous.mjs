@@ -145,6 +145,21 @@ function sameOrigin(request) {
   }
 }
 
+// The address that the bounds per address count under: an IPv4 address as
+// it is (also when mapped into IPv6), an IPv6 one by its /64, which is one
+// home's or one machine's network: a host there may take any address in it.
+export function addressKey(address) {
+  const bare = String(address).split('%')[0].toLowerCase();
+  const mapped = /^::ffff:(\d+\.\d+\.\d+\.\d+)$/.exec(bare);
+  if (mapped) return mapped[1];
+  if (!bare.includes(':')) return bare;
+  const [head, tail] = bare.split('::');
+  const left = head ? head.split(':') : [];
+  const right = tail ? tail.split(':') : [];
+  const groups = tail === undefined ? left : [...left, ...Array(Math.max(0, 8 - left.length - right.length)).fill('0'), ...right];
+  return groups.slice(0, 4).map((g) => (parseInt(g, 16) || 0).toString(16)).join(':') + '::/64';
+}
+
 export function createRendezvous(options = {}) {
   const clock = options.clock || Date.now;
   const setTimer = options.setTimer || ((fn, ms) => setTimeout(fn, ms));
@@ -155,11 +170,12 @@ export function createRendezvous(options = {}) {
   // Room id -> {id, address, host, guest, expiry, empty}; a member is
   // {seat, role, socket}; each socket's state is in `connections`.
   const rooms = new Map();
-  // Address -> {connections, rooms}: open sockets and live rooms made there.
+  // Address (addressKey) -> {connections, rooms}: open sockets and live rooms made there.
   const addresses = new Map();
   // Socket -> {address, room, member, windowStart, count, waitingPong}.
   const connections = new Map();
   const stats = { relayed: 0, dropped: 0, refused: 0 };
+  let refusing = 0;  // refused sockets still closing
 
   const wss = new WebSocketServer({
     noServer: true,
@@ -327,6 +343,11 @@ export function createRendezvous(options = {}) {
       stats.refused += 1;
       forgetAddress(address);
       socket.on('error', () => {});
+      // A refused socket waits for its close handshake (ws gives it 30 s);
+      // past as many of those as sockets in all, it is dropped at once.
+      if (refusing >= limits.connections) return socket.terminate();
+      refusing += 1;
+      socket.once('close', () => { refusing -= 1; });
       socket.close(...refuse);
       return;
     }
@@ -376,7 +397,7 @@ export function createRendezvous(options = {}) {
         socket.end('HTTP/1.1 403 Forbidden\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
         return;
       }
-      const address = request.socket.remoteAddress || '';
+      const address = addressKey(request.socket.remoteAddress || '');
       wss.handleUpgrade(request, socket, head, (ws) => onConnection(ws, address));
     },
     // What the server holds now: live rooms, addresses with a socket or a

@@ -139,8 +139,14 @@ export function serveFolder(folder, port = 0, extra = {}, options = {}) {
     server.rendezvous = rendezvous;
     server.on('upgrade', (request, socket, head) => {
       socket.on('error', () => {});
-      if (new URL(request.url, 'http://127.0.0.1').pathname === '/rendezvous') rendezvous.handleUpgrade(request, socket, head);
-      else socket.end('HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
+      let path = null;
+      try {
+        path = new URL(request.url, 'http://127.0.0.1').pathname;
+      } catch {
+        // a request target that is no URL at all: answered below
+      }
+      if (path === '/rendezvous') rendezvous.handleUpgrade(request, socket, head);
+      else socket.end(`HTTP/1.1 ${path === null ? '400 Bad Request' : '404 Not Found'}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
     });
     // Its sockets are the server's connections too: they go first, or
     // server.close() would wait for them.

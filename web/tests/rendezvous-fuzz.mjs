@@ -51,7 +51,7 @@ const put = (o, key, value) => Object.defineProperty(o, key, { value, enumerable
 
 function randomValue(g, depth = 0) {
   switch (depth > 3 ? g.below(3) : g.below(6)) {
-    case 0: return g.pick(ODD_VALUES);
+    case 0: return structuredClone(g.pick(ODD_VALUES));  // a copy: mutations never make a cycle
     case 1: return g.next() - 2 ** 31;
     case 2: return String.fromCharCode(...Array.from({ length: g.below(12) }, () => g.below(0x3000)));
     case 3: return Array.from({ length: g.below(4) }, () => randomValue(g, depth + 1));

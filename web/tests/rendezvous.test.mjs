@@ -9,10 +9,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomInt } from 'node:crypto';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../serve.mjs';
-import { CLOSE, DEFAULT_LIMITS } from '../rendezvous.mjs';
+import { CLOSE, DEFAULT_LIMITS, addressKey } from '../rendezvous.mjs';
 import { WebSocket } from '../ws.mjs';
 import { fakeTime } from './fake-time.mjs';
 import { fuzzReader, generator, randomMessage } from './rendezvous-fuzz.mjs';
@@ -467,6 +468,23 @@ test('bad inputs close with their code, and the server answers after each', asyn
   }
 });
 
+test('the bounds per address count an IPv4 address alone and an IPv6 one by its /64', () => {
+  const cases = [
+    ['127.0.0.1', '127.0.0.1'],
+    ['::ffff:192.0.2.7', '192.0.2.7'],
+    ['::FFFF:192.0.2.7', '192.0.2.7'],
+    ['2001:db8:1:2:3:4:5:6', '2001:db8:1:2::/64'],
+    ['2001:0db8:0001:0002:aaaa:bbbb:cccc:dddd', '2001:db8:1:2::/64'],
+    ['2001:db8:1:2::1', '2001:db8:1:2::/64'],
+    ['2001:db8::1', '2001:db8:0:0::/64'],
+    ['2001:DB8::', '2001:db8:0:0::/64'],
+    ['fe80::1%eth0', 'fe80:0:0:0::/64'],
+    ['::1', '0:0:0:0::/64'],
+    ['::', '0:0:0:0::/64'],
+  ];
+  for (const [address, key] of cases) assert.equal(addressKey(address), key, address);
+});
+
 test('connections and rooms in all are bounded: "The server is full", until some go', async () => {
   const s = await start({ connections: 5, rooms: 2 });
   try {
@@ -494,6 +512,58 @@ test('connections and rooms in all are bounded: "The server is full", until some
     await stillAnswers(s.url, '127.0.2.3');
     open[1].send({ type: 'leave' });
     await open[1].closed();
+    await nothingKept(s);
+  } finally {
+    await s.stop();
+  }
+});
+
+// A WebSocket handshake by hand on a TCP socket that then answers nothing,
+// not even a close: resolves once the server sends a close frame (the socket
+// kept open) or ends the connection, with the bytes it sent.
+function silentHandshake(port) {
+  return bounded(new Promise((done, fail) => {
+    const socket = connect({ host: '127.0.0.1', port }, () => socket.write(
+      'GET /rendezvous HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n' +
+      'Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n'));
+    const chunks = [];
+    socket.on('data', (d) => {
+      chunks.push(d);
+      if (closeCode(Buffer.concat(chunks)) !== null) done({ bytes: Buffer.concat(chunks), ended: false, socket });
+    });
+    socket.on('error', fail);
+    socket.on('close', () => done({ bytes: Buffer.concat(chunks), ended: true, socket }));
+  }), 'close frame or end');
+}
+
+// The close code in a close frame from the server (unmasked) after the 101, or null.
+function closeCode(bytes) {
+  const at = bytes.indexOf('\r\n\r\n') + 4;
+  return at >= 4 && bytes[at] === 0x88 ? bytes.readUInt16BE(at + 2) : null;
+}
+
+test('refused sockets that never close are dropped past the bound, and the server goes on', async () => {
+  const s = await start({ connections: 2 });
+  const port = s.server.address().port;
+  try {
+    const a = page(s.url, { from: '127.0.3.1' });
+    const b = page(s.url, { from: '127.0.3.2' });
+    await a.opened;
+    await b.opened;
+    // Two refusals wait for their close handshakes (the bound: as many as
+    // sockets in all); the third is dropped at once, without a close frame.
+    const waiting = [await silentHandshake(port), await silentHandshake(port)];
+    for (const w of waiting) {
+      assert.equal(w.ended, false, 'kept for its close handshake');
+      assert.equal(closeCode(w.bytes), CLOSE.serverFull[0]);
+    }
+    const dropped = await silentHandshake(port);
+    assert.equal(dropped.ended, true, 'dropped');
+    assert.equal(closeCode(dropped.bytes), null, 'without a close frame');
+    for (const w of waiting) w.socket.destroy();
+    await a.close();
+    await b.close();
+    await stillAnswers(s.url);
     await nothingKept(s);
   } finally {
     await s.stop();

@@ -247,7 +247,10 @@ test('/online.json and /rendezvous with the rendezvous, neither without it', asy
     assert.deepEqual(JSON.parse(r.body), { rendezvous: '/rendezvous', iceServers: ice });
     assert.equal(await upgrades(port, '/rendezvous'), 101);
     assert.equal(await upgrades(port, '/rendezvous?x=1'), 101);
-    assert.notEqual(await upgrades(port, '/other'), 101);
+    assert.equal(await upgrades(port, '/other'), 404);
+    // A request target that is no URL: refused, and the server goes on.
+    assert.equal(await upgrades(port, 'http://['), 400);
+    assert.equal(await upgrades(port, '/rendezvous'), 101);
     assert.equal((await get('/')).status, 200, 'the site as before');
     // Without ICE servers: an empty list.
     const plain = await serveFolder(folder, 0, {}, { rendezvous: true });
