@@ -128,13 +128,13 @@ function instantiate() {
       m.ENV.SDL12COMPAT_HIGHDPI = '0';
       // One player: the computer plays the right bat.
       if (players === 1 && !online) m.ENV.VOLAMO_COMPUTER = 'right';
-      if (online) Object.assign(m.ENV, online.env());
+      Object.assign(m.ENV, online?.env());
     }],
     onRuntimeInitialized: () => {
       volamo.state = 'playing';
       volamo.games += 1;
       render();
-      if (online) online.started(module);
+      online?.started(module);
     },
     onExit: (status) => {
       if (module !== current) return;
@@ -145,13 +145,13 @@ function instantiate() {
       } else {
         fail('The game could not start (status ' + status + ').');
       }
-      if (online) online.ended(status);
+      online?.ended(status);
     },
     onAbort: (what) => {
       if (module !== current) return;
       release();
       fail('The game stopped: ' + what);
-      if (online) online.ended(-1);
+      online?.ended(-1);
     },
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),

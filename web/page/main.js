@@ -69,7 +69,12 @@ fullscreen.addEventListener('click', () => {
 // The name is a variable so that esbuild leaves the import to the browser.
 const ONLINE = './online.js';
 function playOnline(config, room) {
-  const page = { status, layout, prompt, loading, keys, touch, pads, instances };
+  const page = {
+    $: status.$, volamo, prompting: status.prompting,
+    render: prompt.render, say: prompt.say, alsoRender: prompt.alsoRender,
+    sendKey: keys.sendKey, KEYS: keys.KEYS, giveWholeScreen: touch.giveWholeScreen,
+    setOnline: instances.setOnline, begin: instances.begin, current: () => instances.current,
+  };
   return import(ONLINE).then((online) => online.start(page, config, room));
 }
 offerOnline(playOnline);

@@ -8,7 +8,7 @@ import { $, volamo } from './status.js';
 // Shows "Play online" where the site offers it; `load(config, room)` loads
 // and starts the online code (main.js's, through import()).
 export async function offerOnline(load) {
-  const config = await fetch('online.json', { cache: 'no-store' })
+  const config = await fetch('online.json')
     .then((response) => (response.ok ? response.json() : null)).catch(() => null);
   volamo.online = { offered: !!config };
   if (!config) return;

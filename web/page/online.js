@@ -5,8 +5,9 @@
 // the host's runs the game with VOLAMO_REMOTE=right and sends each
 // picture's state; the guest's (VOLAMO_ROLE=guest) shows the newest it is
 // given and its player's keys, touch and pads go back as the right bat's
-// buttons. The page's modules come in `page` (start()), never imported
-// again here: a second copy would be a second page.
+// buttons. What it uses of the page's modules comes in `page` (start():
+// main.js's playOnline), never imported again here: a second copy would be
+// a second page.
 import { Peer } from './online-peer.js';
 import { Rendezvous } from './online-rendezvous.js';
 import { Session } from './online-session.js';
@@ -56,7 +57,7 @@ class Online {
   constructor(page, config) {
     this.page = page;
     this.config = config;
-    this.volamo = page.status.volamo;
+    this.volamo = page.volamo;
     // What tests and watchers read: window.volamo.online.
     this.state = this.volamo.online = Object.assign(this.volamo.online || {}, {
       offered: true, phase: 'choose', role: null, room: null, rtt: null, stalled: false, said: '',
@@ -69,7 +70,7 @@ class Online {
     this.retries = 0;
     this.env = {};
     this.endWanted = false;
-    this.nextFrame = page.status.nextFrame || window.requestAnimationFrame.bind(window);
+    this.nextFrame = window.requestAnimationFrame.bind(window);
     this.input = new GuestInput({ changed: (b) => this.session && this.session.setButtons(b), nextFrame: this.nextFrame });
     this.view = new OnlineView({
       actions: { make: () => this.make(), leave: () => this.leave() },
@@ -77,22 +78,22 @@ class Online {
   }
 
   begin(room) {
-    const { instances, prompt } = this.page;
-    instances.setOnline({
+    const page = this.page;
+    page.setOnline({
       requestStart: () => this.requestStart(),
       env: () => this.env,
       started: (module) => this.started(module),
       frame: (module) => this.frame(module),
       ended: () => this.ended(),
     });
-    prompt.alsoRender(() => this.render());
+    page.alsoRender(() => this.render());
     if (room) {
       this.state.phase = 'joining';
       this.connect();
       const kept = this.kept(room);
       this.rendezvous.join(room, kept && kept.seat);
     }
-    prompt.render();
+    page.render();
   }
 
   // --- The rendezvous --------------------------------------------------------------
@@ -150,7 +151,7 @@ class Online {
           left: (why) => this.over(why === 'here' ? '' : TEXTS[why] || ''),
         },
       });
-      this.page.touch.giveWholeScreen(role === 'host' ? 0 : 1);
+      this.page.giveWholeScreen(role === 'host' ? 0 : 1);
       if (role === 'guest') this.input.start();
       // The link is the page's own address with the room: a reload rejoins.
       history.replaceState(history.state, '', '#room=' + room);
@@ -230,11 +231,11 @@ class Online {
     await this.volamo.ready;
     const state = this.volamo.state;
     if (!this.session || !this.session.playing) return;
-    if (state === 'idle' || state === 'over') this.page.instances.begin();
+    if (state === 'idle' || state === 'over') this.page.begin();
   }
 
   call(name, ...args) {
-    const module = this.page.instances.current;
+    const module = this.page.current();
     return module && this.running && typeof module[name] === 'function' ? module[name](...args) : undefined;
   }
 
@@ -272,7 +273,7 @@ class Online {
   }
 
   showPicture(data) {
-    const module = this.page.instances.current;
+    const module = this.page.current();
     if (!this.running || !module || !module._volamo_show_picture) return false;
     module.HEAPU8.set(new Uint8Array(data), this.pictureAt);
     const taken = module._volamo_show_picture(data.byteLength) === 1;
@@ -292,9 +293,9 @@ class Online {
   }
 
   sendEscape() {
-    const { keys } = this.page;
-    keys.sendKey('keydown', keys.KEYS.escape);
-    keys.sendKey('keyup', keys.KEYS.escape);
+    const { sendKey, KEYS } = this.page;
+    sendKey('keydown', KEYS.escape);
+    sendKey('keyup', KEYS.escape);
   }
 
   ended() {
@@ -332,26 +333,26 @@ class Online {
   }
 
   backToPage() {
-    this.page.touch.giveWholeScreen(null);
-    this.page.instances.setOnline(null);
+    this.page.giveWholeScreen(null);
+    this.page.setOnline(null);
     this.render();
-    this.page.prompt.alsoRender(null);
+    this.page.alsoRender(null);
     active = null;
-    const { $ } = this.page.status;
+    const { $ } = this.page;
     // The page alone again, saying why.
     $('online-bar').hidden = true;
     $('online-panel').hidden = true;
     $('choice').hidden = false;
     $('online').hidden = false;
     $('text').hidden = false;
-    this.page.prompt.render();
-    if (this.state.said) this.page.prompt.say(this.state.said);
+    this.page.render();
+    if (this.state.said) this.page.say(this.state.said);
   }
 
   // --- What the prompt shows -------------------------------------------------------
 
   render() {
-    const { $, prompting } = this.page.status;
+    const { $, prompting } = this.page;
     const session = this.session, state = this.state;
     if (session) {
       state.rtt = session.rtt;
