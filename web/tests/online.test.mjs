@@ -141,6 +141,17 @@ async function assertStays(page, x, y, count, what) {
   assert.deepEqual(await moved.jsonValue(), { moved: false }, what);
 }
 
+// Waits until the bat at x stands (the same row over `count` pictures);
+// answers its row.
+async function waitStands(page, x, count) {
+  const handle = await page.waitForFunction((bx, n) => {
+    const t = window.__test, y = t.batTop(bx), number = window.volamo.online.number;
+    if (y === null || y !== t.standY) { t.standY = y; t.standFrom = number; return false; }
+    return number - t.standFrom >= n ? y : false;
+  }, { timeout: LIMIT, polling: 20 }, x, count);
+  return handle.jsonValue();
+}
+
 async function openPage(browser, url, { setup, setupArg } = {}) {
   const page = await browser.newPage();
   const errors = collectErrors(page);
@@ -332,15 +343,22 @@ for (const guestBrowser of GUESTS) describe(`the host in chromium, the guest in 
   });
 
   test('the connection closed under the guest: the host says so, no bat runs on alone, and it ends', async () => {
-    // The guest holds its bat moving down, and its browser dies.
+    // The guest's bat at the top of the court, then moving down (a pixel a
+    // pass, some 190 a second), and the guest's browser dies.
     await guest.page.keyboard.down('KeyW');
-    await waitBat(host.page, RIGHT_BAT_X, `(y) => y < ${BAT_START_Y - 10}`);
+    const top = await waitStands(host.page, RIGHT_BAT_X, 20);
+    await guest.page.keyboard.up('KeyW');
+    await guest.page.keyboard.down('KeyS');
+    await waitBat(host.page, RIGHT_BAT_X, `(y) => y > ${top + 2}`);
     guestsBrowser.process().kill('SIGKILL');
     guestsBrowser = null;
+    // Held no longer than 500 ms: the bat stops within 100 pixels of
+    // where the guest's last word found it, far from the bottom.
+    const stopped = await waitStands(host.page, RIGHT_BAT_X, 20);
+    assert.ok(stopped - top < 120, `the right bat ran on from ${top} to ${stopped}`);
     await waitFor(host.page, () => window.volamo.online.stalled);
     assert.equal(await text(host.page, 'online-bar'), 'Connection lost, reconnecting\u2026');
-    const y = await batTop(host.page, RIGHT_BAT_X);
-    await assertStays(host.page, RIGHT_BAT_X, y, 60, 'the right bat stands while the guest is silent');
+    await assertStays(host.page, RIGHT_BAT_X, stopped, 60, 'the right bat stands while the guest is silent');
     // The host's own game goes on meanwhile (pictures), until the page gives
     // up; with the protocol's 10 s, past which both end.
     await waitFor(host.page, () => window.volamo.state === 'over' && window.volamo.online.phase === 'over');
