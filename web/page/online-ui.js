@@ -37,7 +37,7 @@ const make = (tag, props = {}) => Object.assign(document.createElement(tag), pro
 const STYLE = `
   #online-panel { display: flex; flex-direction: column; align-items: center; gap: 0.4em; }
   #online-panel .link { display: flex; gap: 0.4em; align-items: center; flex-wrap: wrap; justify-content: center; }
-  #online-panel input { font: inherit; width: 22em; max-width: 70vw; color: #fff; background: #111;
+  #online-panel input { font: inherit; width: 28em; max-width: 70vw; color: #fff; background: #111;
                         border: 1px solid #666; padding: 0.3em; pointer-events: auto; }
   #online-panel canvas { image-rendering: pixelated; }
   #online-bar { position: fixed; left: 4px; top: 4px; margin: 0; padding: 0.2em 0.6em; font-size: 12px;
