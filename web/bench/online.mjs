@@ -12,8 +12,8 @@
 //     5 ms sleeps, the pauses after points left out, as web/bench/passrate.mjs
 //     does), online and alone;
 //   - the traffic each way over SECONDS of play while the guest moves its
-//     bat (the connection's transport: payload, SCTP, DTLS, UDP and IP
-//     headers as the browser counts them);
+//     bat (the connection's transport, or in firefox its selected candidate
+//     pair: payload, SCTP and DTLS as the browser counts them);
 //   - the link opened to the first picture in the guest's page, the host
 //     starting the game the moment the two are connected.
 // A sample whose span held a point (the game's 2 s pause) is taken again.
@@ -98,9 +98,15 @@ function benchHelpers({ passMs, pauseMs }) {
     let sent = 0, received = 0;
     for (const pc of b.pcs) {
       if (pc.connectionState !== 'connected') continue;
+      // The transport's counts (chromium), or the selected candidate
+      // pair's (firefox, which has no transport statistics).
+      let transport = null, pair = null;
       for (const s of (await pc.getStats()).values()) {
-        if (s.type === 'transport') { sent += s.bytesSent || 0; received += s.bytesReceived || 0; }
+        if (s.type === 'transport' && s.bytesSent !== undefined) transport = s;
+        if (s.type === 'candidate-pair' && (s.selected || s.nominated) && s.bytesSent !== undefined) pair = s;
       }
+      const chosen = transport || pair;
+      if (chosen) { sent += chosen.bytesSent || 0; received += chosen.bytesReceived || 0; }
     }
     return { sent, received, at: performance.now() };
   };

@@ -60,8 +60,8 @@ class Online {
     this.volamo = page.volamo;
     // What tests and watchers read: window.volamo.online.
     this.state = this.volamo.online = Object.assign(this.volamo.online || {}, {
-      offered: true, phase: 'choose', role: null, room: null, rtt: null, stalled: false, said: '',
-      dropped: { why: {} }, picturesSent: 0, picturesShown: 0,
+      offered: true, phase: 'choose', role: null, room: null, link: null, rtt: null, stalled: false, said: '',
+      dropped: { why: {} }, picturesSent: 0, picturesShown: 0, games: 0, game: 0, number: 0, scores: null,
     });
     this.times = window.volamoOnlineTimes || undefined;  // tests shorten the stall times
     this.session = null;

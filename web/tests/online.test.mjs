@@ -5,6 +5,7 @@
 // in the pause after a point; the guest's keys, touch and pad moving the
 // right bat on both screens, the host's keys the left; the end from either
 // side and the next game; a reload that rejoins; a third visitor refused;
+// leaving, and a room made again;
 // a room that expires; the connection closed under one page; a site
 // without the rendezvous. Run by web/test.sh inside a network namespace of
 // its own (web/tests/netns.sh): every packet stays on this machine.
@@ -184,7 +185,8 @@ function shortTimes(times) { window.volamoOnlineTimes = times; }
 
 // The host makes a room: "Play online", "Start a game"; answers the link.
 async function makeRoom(host) {
-  await waitFor(host, () => window.volamo.online && window.volamo.online.offered && window.volamo.state === 'idle');
+  await waitFor(host, () => window.volamo.online && window.volamo.online.offered &&
+    (window.volamo.state === 'idle' || window.volamo.state === 'over'));
   await host.click('#online');
   await host.waitForSelector('#online-start', { visible: true, timeout: LIMIT });
   await host.click('#online-start');
@@ -340,6 +342,25 @@ for (const guestBrowser of GUESTS) describe(`the host in chromium, the guest in 
     await closePage(third);
     // The two play on.
     await waitPictures(guest.page, 10);
+  });
+
+  test('"Leave" ends the room for both: "Your friend left"; a new room meets again', async () => {
+    await guest.page.click('#online-leave');
+    await Promise.all([
+      waitFor(host.page, () => window.volamo.online.phase === 'over' && window.volamo.state !== 'playing'),
+      waitFor(guest.page, () => window.volamo.online.phase === 'over' && window.volamo.state !== 'playing'),
+    ]);
+    assert.equal(await text(host.page, 'text'), 'Your friend left');
+    assert.equal(await host.page.$eval('#online', (e) => e.hidden), false, '"Play online" again');
+    // The old link leads nowhere now; a new room meets as the first did.
+    const old = link;
+    await guest.page.goto(old, { waitUntil: 'load' });
+    await waitFor(guest.page, () => document.getElementById('text').textContent === 'This game has ended or does not exist');
+    link = await makeRoom(host.page);
+    await guest.page.goto(link, { waitUntil: 'load' });
+    await Promise.all([connected(host.page), connected(guest.page)]);
+    await host.page.keyboard.press('KeyX');
+    await Promise.all([playing(host.page, 1), playing(guest.page, 1)]);
   });
 
   test('the connection closed under the guest: the host says so, no bat runs on alone, and it ends', async () => {
