@@ -20,6 +20,11 @@ export async function offerOnline(load) {
   const button = $('online');
   button.hidden = false;
   button.onclick = () => { button.blur(); go(null); };
-  const room = /^#room=([\w-]{22})$/.exec(location.hash);
-  if (room) go(room[1]);
+  // A friend's link, opened or pasted into this page's address.
+  const join = () => {
+    const room = /^#room=([\w-]{22})$/.exec(location.hash);
+    if (room) go(room[1]);
+  };
+  addEventListener('hashchange', join);
+  join();
 }

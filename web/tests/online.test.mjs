@@ -345,6 +345,9 @@ for (const guestBrowser of GUESTS) describe(`the host in chromium, the guest in 
   });
 
   test('"Leave" ends the room for both: "Your friend left"; a new room meets again', async () => {
+    // On the prompt, once the game has ended.
+    await guest.page.keyboard.press('Escape');
+    await Promise.all([over(host.page), over(guest.page)]);
     await guest.page.click('#online-leave');
     await Promise.all([
       waitFor(host.page, () => window.volamo.online.phase === 'over' && window.volamo.state !== 'playing'),
