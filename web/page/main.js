@@ -58,7 +58,7 @@ fullscreen.addEventListener('click', () => {
 const ONLINE = './online.js';
 function playOnline(config, room) {
   const page = {
-    $: status.$, volamo, prompting: status.prompting,
+    $: status.$, volamo, prompting: status.prompting, nextFrame: status.nextFrame,
     render: prompt.render, say: prompt.say, alsoRender: prompt.alsoRender,
     sendKey: keys.sendKey, KEYS: keys.KEYS, giveWholeScreen: touch.giveWholeScreen,
     setOnline: instances.setOnline, begin: instances.begin, current: () => instances.current,

@@ -12,11 +12,8 @@ export async function offerOnline(load) {
     .then((response) => (response.ok ? response.json() : null)).catch(() => null);
   volamo.online = { offered: !!config };
   if (!config) return;
-  let loading = null;  // one start at a time
-  const go = (room) => {
-    loading ??= load(config, room).catch((error) => console.warn('online: ' + error))
-      .finally(() => { loading = null; });
-  };
+  // online.js starts once however often it is asked (import() fetches it once).
+  const go = (room) => load(config, room).catch((error) => console.warn('online: ' + error));
   const button = $('online');
   button.hidden = false;
   button.onclick = () => { button.blur(); go(null); };

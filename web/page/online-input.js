@@ -23,11 +23,22 @@ export class GuestInput {
       this.update();
     };
     this.onBlur = () => { this.keys.clear(); this.update(); };
+    // Pads are looked at a frame at a time while one is connected (the
+    // browser lists them once a button has been pressed on one).
+    this.polling = false;
     this.poll = () => {
+      this.polling = false;
       if (!this.on) return;
+      const pads = navigator.getGamepads ? [...navigator.getGamepads()].filter(Boolean) : [];
       this.pads = this.readPads();
       this.update();
-      this.nextFrame(this.poll);
+      if (pads.length) this.watchPads();
+    };
+    this.watchPads = () => {
+      if (this.on && !this.polling) {
+        this.polling = true;
+        this.nextFrame(this.poll);
+      }
     };
   }
 
@@ -58,7 +69,8 @@ export class GuestInput {
     window.addEventListener('keydown', this.onKey, true);
     window.addEventListener('keyup', this.onKey, true);
     window.addEventListener('blur', this.onBlur);
-    this.nextFrame(this.poll);
+    window.addEventListener('gamepadconnected', this.watchPads);
+    this.watchPads();
   }
 
   stop() {
@@ -66,6 +78,7 @@ export class GuestInput {
     window.removeEventListener('keydown', this.onKey, true);
     window.removeEventListener('keyup', this.onKey, true);
     window.removeEventListener('blur', this.onBlur);
+    window.removeEventListener('gamepadconnected', this.watchPads);
     this.keys.clear();
     this.pads = 0;
     this.update();

@@ -70,7 +70,7 @@ class Online {
     this.retries = 0;
     this.env = {};
     this.endWanted = false;
-    this.nextFrame = window.requestAnimationFrame.bind(window);
+    this.nextFrame = page.nextFrame;
     this.input = new GuestInput({ changed: (b) => this.session && this.session.setButtons(b), nextFrame: this.nextFrame });
     this.view = new OnlineView({
       actions: { make: () => this.make(), leave: () => this.leave() },
