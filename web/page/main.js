@@ -57,12 +57,12 @@ fullscreen.addEventListener('click', () => {
 // The name is a variable so that esbuild leaves the import to the browser.
 const ONLINE = './online.js';
 function playOnline(config, room) {
-  const page = {
-    $: status.$, volamo, prompting: status.prompting, nextFrame: status.nextFrame,
-    render: prompt.render, say: prompt.say, alsoRender: prompt.alsoRender,
-    sendKey: keys.sendKey, KEYS: keys.KEYS, giveWholeScreen: touch.giveWholeScreen,
-    setOnline: instances.setOnline, begin: instances.begin, current: () => instances.current,
-  };
+  // What online.js uses of the page, in this order (an array: the names of
+  // an object's keys would stay in page.js, whose bytes are counted).
+  const page = [prompt.render, prompt.say, prompt.alsoRender, touch.giveWholeScreen, instances.setOnline,
+    instances.begin, () => instances.current];
+
+
   return import(ONLINE).then((online) => online.start(page, config, room));
 }
 offerOnline(playOnline);

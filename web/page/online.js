@@ -34,6 +34,7 @@ const CONTROLS = {
 };
 
 let active = null;
+const byId = (id) => document.getElementById(id);
 
 // The site's online.json as the page fetched it, checked: the rendezvous's
 // path on this server, and the ICE servers (an array, else none).
@@ -55,9 +56,11 @@ export function start(page, config, room) {
 
 class Online {
   constructor(page, config) {
-    this.page = page;
+    // What the page lends (main.js's playOnline, in this order).
+    const [render, say, alsoRender, giveWholeScreen, setOnline, begin, current] = page;
+    this.page = { render, say, alsoRender, giveWholeScreen, setOnline, begin, current };
     this.config = config;
-    this.volamo = page.volamo;
+    this.volamo = window.volamo;
     // What tests and watchers read: window.volamo.online.
     this.state = this.volamo.online = Object.assign(this.volamo.online || {}, {
       offered: true, phase: 'choose', role: null, room: null, link: null, rtt: null, stalled: false, said: '',
@@ -70,7 +73,7 @@ class Online {
     this.retries = 0;
     this.env = {};
     this.endWanted = false;
-    this.nextFrame = page.nextFrame;
+    this.nextFrame = window.requestAnimationFrame.bind(window);
     this.input = new GuestInput({ changed: (b) => this.session && this.session.setButtons(b), nextFrame: this.nextFrame });
     this.view = new OnlineView({
       actions: { make: () => this.make(), leave: () => this.leave() },
@@ -293,9 +296,13 @@ class Online {
   }
 
   sendEscape() {
-    const { sendKey, KEYS } = this.page;
-    sendKey('keydown', KEYS.escape);
-    sendKey('keyup', KEYS.escape);
+    for (const type of ['keydown', 'keyup']) {
+      const event = new KeyboardEvent(type, { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true });
+      // SDL reads the key's symbol from keyCode, which the constructor does not take.
+      Object.defineProperty(event, 'keyCode', { get: () => 27 });
+      Object.defineProperty(event, 'which', { get: () => 27 });
+      window.dispatchEvent(event);
+    }
   }
 
   ended() {
@@ -338,7 +345,7 @@ class Online {
     this.render();
     this.page.alsoRender(null);
     active = null;
-    const { $ } = this.page;
+    const $ = byId;
     // The page alone again, saying why.
     $('online-bar').hidden = true;
     $('online-panel').hidden = true;
@@ -352,7 +359,7 @@ class Online {
   // --- What the prompt shows -------------------------------------------------------
 
   render() {
-    const { $, prompting } = this.page;
+    const $ = byId;
     const session = this.session, state = this.state;
     if (session) {
       state.rtt = session.rtt;
@@ -360,7 +367,7 @@ class Online {
       state.games = session.games;
     }
     if (state.phase === 'over') return;
-    const shown = prompting() || this.volamo.state === 'failed';
+    const shown = ['loading', 'idle', 'over', 'failed'].includes(this.volamo.state);
     const connected = state.phase === 'connected';
     this.view.show({ ...state, prompting: shown, playing: this.volamo.state === 'playing' });
     $('choice').hidden = true;
