@@ -5,7 +5,7 @@
 # rebuilt here when their sources changed). Each benchmark's output goes to
 # OUT/<name>.txt, whose first line is the command that made it, so every
 # table of the guide can name the run it comes from; OUT/summary.txt lists
-# them with their status and time. A benchmark that fails is reported and the
+# them with their status and time (summary-TIME.txt for a partial run). A benchmark that fails is reported and the
 # next one runs: the run ends with status 1 when any failed, and a figure is
 # never dropped silently.
 # BENCH_ONLY="name ..." runs only those; MEMORY_MINUTES (default 10) is the
@@ -27,9 +27,16 @@ benches=(
   "load|node web/bench/load.mjs $web_build 5"
   "passrate|env VOLAMO_BENCH_BROWSERS='chromium firefox' bash web/bench/passrate.sh $web_build 10 3"
   "memory|node web/bench/memory.mjs $web_build 100 $memory_minutes"
+  "cpu|node web/bench/cpu.mjs $web_build 10 3 'chromium firefox'"
+  "profile|node web/bench/profile.mjs $web_build"
+  "rendezvous|node web/bench/rendezvous.mjs 1000 3"
+  "online-chromium|unshare --net bash web/tests/netns.sh node web/bench/online.mjs $web_build 60 10 chromium"
+  "online-firefox|unshare --net bash web/tests/netns.sh node web/bench/online.mjs $web_build 60 10 firefox"
 )
 
+# A partial run (BENCH_ONLY) keeps a summary of its own beside the others.
 summary=$out/summary.txt
+[ -n "${BENCH_ONLY:-}" ] && summary=$out/summary-$(date -u +%Y%m%d-%H%M%S).txt
 {
   echo "benchmark report of $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo ' (with uncommitted changes)'), $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
