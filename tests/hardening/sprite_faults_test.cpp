@@ -685,39 +685,10 @@ TEST_P(SpriteFaults, FramesReleasedByTheirLastSpriteAreGone) {
 std::string tall_file(int w, int h) {
   const std::string path =
       temp_dir() + "/tall-" + std::to_string(w) + "x" + std::to_string(h) + ".bmp";
-  const int row = (w * 3 + 3) / 4 * 4;
-  const Uint32 data = Uint32(row) * Uint32(h);
-  std::string bmp;
-  const auto put = [&bmp](Uint32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) bmp.push_back(char(v >> (8 * i) & 0xFF));
-  };
-  bmp += "BM";
-  put(54 + data, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(Uint32(w), 4);
-  put(Uint32(h), 4);  // positive: rows stored bottom-up
-  put(1, 2);
-  put(24, 2);
-  put(0, 4);
-  put(data, 4);
-  put(2835, 4);
-  put(2835, 4);
-  put(0, 4);
-  put(0, 4);
-  for (int y = h - 1; y >= 0; --y) {
-    const Rgb c{Uint8(y % 251), Uint8(y / 251 % 256), Uint8(77 + y / 64251)};
-    for (int x = 0; x < w; ++x) {
-      bmp.push_back(char(c.b));
-      bmp.push_back(char(c.g));
-      bmp.push_back(char(c.r));
-    }
-    bmp.append(size_t(row - w * 3), '\0');
-  }
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out || std::fwrite(bmp.data(), 1, bmp.size(), out) != bmp.size()) ADD_FAILURE() << path;
-  if (out) std::fclose(out);
+  if (!write_bmp_rows(path, w, h, [](int y) {
+        return Rgb{Uint8(y % 251), Uint8(y / 251 % 256), Uint8(77 + y / 64251)};
+      }))
+    ADD_FAILURE() << path;
   return path;
 }
 

@@ -1,8 +1,10 @@
 #include "Pixels.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 Uint32 pixel_value(const Uint8* p, int bytes) {
   switch (bytes) {
@@ -79,4 +81,40 @@ bool save_bmp(const std::string& path, int w, int h, const std::function<Rgb(int
     }
   }
   return SDL_SaveBMP(s.get(), path.c_str()) == 0;
+}
+
+bool write_bmp_rows(const std::string& path, int w, int h, const std::function<Rgb(int y)>& row_colour) {
+  const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;  // rows padded to 4 bytes
+  const Uint32 data = static_cast<Uint32>(row * static_cast<std::size_t>(h));
+  std::string bmp = "BM";
+  const auto put = [&bmp](Uint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+  };
+  put(54 + data, 4);  // file size
+  put(0, 4);
+  put(54, 4);  // where the pixels start
+  put(40, 4);  // BITMAPINFOHEADER
+  put(static_cast<Uint32>(w), 4);
+  put(static_cast<Uint32>(h), 4);  // positive: rows stored bottom-up
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);  // no compression
+  put(data, 4);
+  put(2835, 4);  // 72 dpi
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  for (int y = h - 1; y >= 0; --y) {
+    const Rgb c = row_colour(y);
+    for (int x = 0; x < w; ++x) {
+      bmp.push_back(static_cast<char>(c.b));
+      bmp.push_back(static_cast<char>(c.g));
+      bmp.push_back(static_cast<char>(c.r));
+    }
+    bmp.append(row - static_cast<std::size_t>(w) * 3, '\0');
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const bool ok = f && std::fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
+  if (f) std::fclose(f);
+  return ok;
 }

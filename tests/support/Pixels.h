@@ -37,3 +37,8 @@ Rgb colour_of(SDL_Surface* s, Uint32 pixel);
 // Writes a 24-bit BMP of w x h pixels coloured by `colour(x, y)` to `path`.
 // False when SDL cannot make or save it; SDL_GetError() then says why.
 bool save_bmp(const std::string& path, int w, int h, const std::function<Rgb(int x, int y)>& colour);
+
+// The same written byte by byte, without SDL, every pixel of row y coloured
+// `row_colour(y)`: for sizes SDL makes no surface of (65,536 rows or
+// columns and up). False when the file cannot be written.
+bool write_bmp_rows(const std::string& path, int w, int h, const std::function<Rgb(int y)>& row_colour);

@@ -27,30 +27,7 @@ std::string strip(unsigned int frames) {
 // makes no surface of 65,536 rows or columns to save one from.
 std::string big_bmp(int w, int h) {
   const std::string path = temp_dir() + "/edge-" + std::to_string(w) + "x" + std::to_string(h) + ".bmp";
-  const Uint32 row = (Uint32(w) * 3 + 3) / 4 * 4, data = row * Uint32(h);
-  std::string bmp = "BM";
-  const auto put = [&bmp](Uint32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) bmp.push_back(char(v >> (8 * i) & 0xFF));
-  };
-  put(54 + data, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(Uint32(w), 4);
-  put(Uint32(h), 4);
-  put(1, 2);
-  put(24, 2);
-  put(0, 4);
-  put(data, 4);
-  put(2835, 4);
-  put(2835, 4);
-  put(0, 4);
-  put(0, 4);
-  bmp.append(data, char(0xC8));
-  FILE* f = std::fopen(path.c_str(), "wb");
-  const bool ok = f && std::fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
-  if (f) std::fclose(f);
-  if (!ok) ADD_FAILURE() << "writing " << path;
+  if (!write_bmp_rows(path, w, h, [](int) { return Rgb{0xC8, 0xC8, 0xC8}; })) ADD_FAILURE() << "writing " << path;
   return path;
 }
 
