@@ -88,7 +88,8 @@ function setIngress(rule, sides, rig) {
 // their way into each of `sides` (both: each way).
 export function setLoss(percent, sides = SIDES, rig = theRig()) {
   if (!(Number.isInteger(percent) && percent >= 0 && percent <= 100)) throw new Error(`loss ${percent}: a whole per cent`);
-  setIngress(percent ? ['numgen', 'random', 'mod', '100', '<', String(percent), 'drop'] : null, sides, rig);
+  const rule = percent === 100 ? ['drop'] : ['numgen', 'random', 'mod', '100', '<', String(percent), 'drop'];
+  setIngress(percent ? rule : null, sides, rig);
 }
 
 // Nothing passes into `sides` (both: the wire is cut) until heal().

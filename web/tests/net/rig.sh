@@ -51,10 +51,13 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/netrig.XXXXXX")
 host_ns=$prefix-$$-host
 guest_ns=$prefix-$$-guest
 pids=()
+child=
 
 down() {
   local status=$? pid file
   set +e
+  # COMMAND first (it may be what is being interrupted), then the wire.
+  [ -n "$child" ] && pids=("$child" "${pids[@]}")
   for file in "$dir"/*.pid; do [ -s "$file" ] && pids+=("$(cat "$file")"); done
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   # Each is gone within a bounded time, or is killed.
@@ -73,6 +76,7 @@ down() {
 trap down EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 ip netns add "$host_ns" || die "cannot make a network namespace here (ip netns add failed)"
 ip netns add "$guest_ns" || die "cannot make a second network namespace here"
@@ -116,4 +120,13 @@ export NETRIG_DIR=$dir NETRIG_HOST_NS=$host_ns NETRIG_GUEST_NS=$guest_ns \
   NETRIG_WIREFILTER=$dir/wirefilter NETRIG_TABLE=$prefix
 echo "rig: $host_ns ($host_addr) and $guest_ns ($guest_addr) over $dev, wirefilter at $dir/wirefilter" >&2
 set +e
-"$@"
+# From a terminal COMMAND runs in the foreground (a shell by hand);
+# otherwise in the background, so that a signal to the rig takes it down at
+# once, COMMAND and all, rather than when COMMAND ends by itself.
+if [ -t 0 ]; then
+  "$@"
+else
+  "$@" &
+  child=$!
+  wait "$child"
+fi
