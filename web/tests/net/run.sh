@@ -1,0 +1,37 @@
+#!/bin/bash
+# The network tests of online play, after `make web` has made $1 (default
+# build-web); `make net-test` runs it, and .ci/run through that. Each part
+# is bounded in time (NET_PART_SECONDS, default 600 s, then it is ended and
+# fails):
+#   1. the rig (rig.sh, rig.test.mjs): two namespaces over a vde wire with
+#      delay, loss and cuts, proved with a UDP and a WebSocket probe, and
+#      rig.sh's cleanup;
+#   2. Debian's coturn on 127.0.0.1 with chromium, relay candidates only
+#      (turn.test.mjs);
+#   3. every game case of this folder (play*.test.mjs: two pages, each
+#      browser in a namespace of its own), under the rig.
+# Needs root; without it, or where the machine cannot make namespaces, the
+# rig says why and this fails.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+web=$(dirname "$(dirname "$here")")
+out=$(cd "${1:-$(dirname "$web")/build-web}" && pwd)
+limit=${NET_PART_SECONDS:-600}
+export VOLAMO_WEB_BUILD=$out
+
+bash "$web/npm-ci.sh" "$out"
+bounded() { timeout --kill-after=20 "$limit" "$@"; }
+
+echo "== the bad-network rig"
+bounded bash "$here/rig.sh" node --test "$here/rig.test.mjs"
+
+echo "== coturn on 127.0.0.1, relay candidates only"
+bounded node --test "$here/turn.test.mjs"
+
+shopt -s nullglob
+games=("$here"/play*.test.mjs)
+if [ ${#games[@]} -gt 0 ]; then
+  echo "== two pages over the rig: ${games[*]##*/}"
+  bounded bash "$here/rig.sh" node --test --test-concurrency=1 "${games[@]}"
+fi
