@@ -18,9 +18,9 @@
 # NETRIG_WIREFILTER, so the delay changes without a new wire). Loss and
 # cuts: an nftables netdev table on each tap's ingress, so a packet is lost
 # on the wire, after the sender saw it go (a drop on output would tell the
-# sender so). The addresses exist only inside the two namespaces, which have
-# no route anywhere else: no packet of the rig reaches the machine's own
-# network or beyond.
+# sender so). The addresses exist only inside the two namespaces; each
+# one's default route leads to the other, and neither forwards: no packet
+# of the rig reaches the machine's own network or beyond.
 #
 # Needs root (namespaces, taps, nftables). Where it cannot build the rig it
 # says why and exits 2: it never runs COMMAND without the rig.
@@ -104,6 +104,11 @@ for side in host guest; do
   ip -n "$ns" link set lo up
   ip -n "$ns" addr add "$(addr_of "$side")/24" dev "$dev"
   ip -n "$ns" link set "$dev" up
+  # Chromium gathers no ICE candidates on a machine without a default
+  # route, so each side's points at the other side; neither forwards, so a
+  # packet for any other address ends there, inside the rig.
+  ip netns exec "$ns" sysctl -qw net.ipv4.ip_forward=0 net.ipv6.conf.all.forwarding=0
+  ip -n "$ns" route add default via "$(addr_of "$([ "$side" = host ] && echo guest || echo host)")" dev "$dev"
   # The rig's own table: loss and cuts go into its chain (rig.mjs).
   ip netns exec "$ns" nft -f - <<EOF || die "nftables refused the rig's table in the $side namespace"
 table netdev $prefix {

@@ -158,6 +158,19 @@ describe('the wire', () => {
   });
 });
 
+test('the rig leads nowhere else: each side has lo and its tap alone, forwards nothing, and routes only to the other', () => {
+  for (const [side, other] of [['host', 'guest'], ['guest', 'host']]) {
+    const run = (...args) => execFileSync('ip', ['netns', 'exec', rig.ns[side], ...args], { encoding: 'utf8' });
+    const links = JSON.parse(run('ip', '-j', 'link', 'show')).map((l) => l.ifname).sort();
+    assert.deepEqual(links, [rig.dev, 'lo'].sort(), side);
+    assert.equal(run('cat', '/proc/sys/net/ipv4/ip_forward').trim(), '0', side);
+    assert.equal(run('cat', '/proc/sys/net/ipv6/conf/all/forwarding').trim(), '0', side);
+    const routes = JSON.parse(run('ip', '-j', 'route', 'show'));
+    const gateways = routes.filter((r) => r.gateway).map((r) => r.gateway);
+    assert.deepEqual(gateways, [rig.addr[other]], side);
+  }
+});
+
 describe('rig.sh', () => {
   const rigSh = join(here, 'rig.sh');
   const namespaces = () => execFileSync('ip', ['netns', 'list'], { encoding: 'utf8' });
