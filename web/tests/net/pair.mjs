@@ -55,14 +55,41 @@ export async function launchIn(build, side = null) {
 // Before the page's scripts: every RTCPeerConnection the page makes is kept
 // in window.__peers for the test to read its statistics, and with `relay`
 // takes relay candidates only (iceTransportPolicy "relay"), whatever the
-// page asks.
+// page asks. The pictures channel's messages are logged as they go and
+// come: window.__pictures.sent and .got, each {t (performance.now(), ms),
+// g (game), n (picture number)}, read from the message's own bytes (the
+// game number at byte 4, the picture's at byte 8, little-endian).
 export async function watchPeers(page, { relay = false } = {}) {
   await page.evaluateOnNewDocument((relayOnly) => {
     const Real = window.RTCPeerConnection;
     window.__peers = [];
+    const log = window.__pictures = { sent: [], got: [] };
+    const picture = (data) => {
+      if (!(data instanceof ArrayBuffer) && !ArrayBuffer.isView(data)) return null;
+      const bytes = data instanceof ArrayBuffer ? new DataView(data) : new DataView(data.buffer, data.byteOffset, data.byteLength);
+      return bytes.byteLength >= 12 ? { t: performance.now(), g: bytes.getUint32(4, true), n: bytes.getUint32(8, true) } : null;
+    };
     function Watched(config = {}, ...rest) {
       const pc = new Real(relayOnly ? { ...config, iceTransportPolicy: 'relay' } : config, ...rest);
       window.__peers.push(pc);
+      const create = pc.createDataChannel.bind(pc);
+      pc.createDataChannel = (label, options) => {
+        const channel = create(label, options);
+        if (label === 'pictures') {
+          const send = channel.send.bind(channel);
+          channel.send = (data) => {
+            const result = send(data);
+            const p = picture(data);
+            if (p) log.sent.push(p);
+            return result;
+          };
+          channel.addEventListener('message', (event) => {
+            const p = picture(event.data);
+            if (p) log.got.push(p);
+          });
+        }
+        return channel;
+      };
       return pc;
     }
     Watched.prototype = Real.prototype;
