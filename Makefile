@@ -145,6 +145,9 @@ help:
 	  '                    installs: $(strip $(DEB_TEST_PKGS)), and the packages built' \
 	  '  bench             Release build in $(BENCH_BUILD), then the engine and pass benchmarks' \
 	  '                    installs: $(strip $(BENCH_PKGS))' \
+	  '  bench-build       the Release build in $(BENCH_BUILD) alone (installs: as bench)' \
+	  '  bench-report      every benchmark of docs/performance.md once, each output with' \
+	  '                    its command in $(BENCH_BUILD)/report (installs: as bench and web-bench)' \
 	  '' \
 	  'The web page (run by .ci/run after the suites above, not by make test)' \
 	  '  web               build the page (Emscripten; SDL 2 and sdl12-compat from' \
@@ -155,7 +158,7 @@ help:
 	  '                    installs: $(strip $(WEB_TEST_PKGS)), and node and npm if missing' \
 	  '  web-bench         load times on emulated 4G lines; pass rate and CPU use of' \
 	  '                    the page beside the desktop game' \
-	  '                    installs: as web-test, and $(strip $(PLAY_PKGS)) xvfb' \
+	  '                    installs: as web-test, and $(strip $(PLAY_PKGS)) xvfb x11-utils' \
 	  '  net-test          online play on bad networks (needs root): the rig of two' \
 	  '                    network namespaces, coturn with chromium, the game over the rig' \
 	  '  net-bench         online play'"'"'s figures over the rig (delay, loss)' \

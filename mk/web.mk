@@ -10,8 +10,9 @@
 WEB_BUILD ?= build-web
 WEB_PORT  ?= 8015
 # dpkg-dev and xz-utils: apt-get source unpacks with dpkg-source.
-# node-terser: the site's JavaScript is minified (web/minify.cjs).
-WEB_PKGS      = cmake make patch dpkg-dev xz-utils emscripten node-terser
+# node-terser: Emscripten's glue is minified (web/minify.cjs); esbuild:
+# the page's modules are bundled and minified.
+WEB_PKGS      = cmake make patch dpkg-dev xz-utils emscripten node-terser esbuild
 WEB_TEST_PKGS = $(WEB_PKGS) gcc chromium firefox-esr
 
 .PHONY: web play-web web-test web-bench deps-web deps-web-test deps-web-bench
@@ -48,5 +49,5 @@ web-bench: web deps-web-bench
 	bash web/bench/passrate.sh $(WEB_BUILD)
 
 deps-web-bench:
-	$(call install_missing,$(WEB_TEST_PKGS) $(PLAY_PKGS) xvfb)
+	$(call install_missing,$(WEB_TEST_PKGS) $(PLAY_PKGS) xvfb x11-utils)
 	$(install_node)

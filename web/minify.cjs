@@ -1,4 +1,5 @@
-// Minifies one JavaScript file for the site: node web/minify.cjs IN OUT.
+// Minifies one JavaScript file for the site (Emscripten's glue, volamo.js;
+// the page's own modules go through esbuild): node web/minify.cjs IN OUT.
 // Names inside functions are shortened and dead code dropped; property
 // names, which the page and Emscripten's glue look each other up by, are
 // left alone. Terser is Debian's node-terser, found through NODE_PATH.

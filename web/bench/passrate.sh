@@ -49,20 +49,59 @@ start_busy() {
   done
 }
 
+# Why the last desktop try gave no figures, for the run's own report.
+failure=
+
+# A private X server on a display it is sure of: Xvfb picks a free one itself
+# (-displayfd) and writes its number, a line, once it takes connections; then
+# an X client must be answered there. Sets xvfb (its pid) and display; false,
+# with the reason in $failure, when the server did not come up within 30 s.
+start_xvfb() {
+  local log=$1 number_file=$1.display i
+  : > "$number_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
+  xvfb=$!
+  # 300 tries of 0.1 s: a whole line (the number and its newline), or the server gone.
+  for i in $(seq 300); do
+    [ "$(wc -l < "$number_file")" -ge 1 ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  display=:$(head -n 1 "$number_file")
+  rm -f "$number_file"
+  if [ "$display" = : ]; then
+    failure="Xvfb wrote no display number: $(tail -n 3 "$log" | tr '\n' ' ')"
+    return 1
+  fi
+  for i in $(seq 300); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  failure="Xvfb on $display took no connection: $(tail -n 3 "$log" | tr '\n' ' ')"
+  return 1
+}
+
+stop_xvfb() {
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+}
+
 # One desktop run: $1 the SDL (classic or compat), $2 the ratio; prints its
-# figures. A game that could not open its display (an X server that went
-# away under load) is started again, up to three times.
+# figures. A try that gave none (its X server, or the game in it, failed
+# under load) is made again, up to three times, each saying why on stderr;
+# false when all three failed.
 desktop_run() {
   local attempt
   for attempt in 1 2 3; do
     desktop_try "$@" && return
-    echo "passrate: the desktop game gave no figures (try $attempt of 3)" >&2
+    echo "passrate: $1 at ratio $2 gave no figures (try $attempt of 3): $failure" >&2
   done
   return 1
 }
 
 desktop_try() {
-  local runtime=$1 ratio=$2 result=$out/desktop/passrate.out display_file xvfb display game
+  local runtime=$1 ratio=$2 result=$out/desktop/passrate.out game
   local env_args=(SDL_AUDIODRIVER=dummy "LD_PRELOAD=$out/desktop/sleepcount.so"
                   "VOLAMO_BENCH_SECONDS=$seconds" "VOLAMO_BENCH_OUT=$result")
   if [ "$runtime" = compat ]; then
@@ -70,36 +109,37 @@ desktop_try() {
     [ "$ratio" = 1 ] || env_args+=("SDL12COMPAT_WINDOW_SCALING=$ratio" SDL12COMPAT_SCALE_METHOD=nearest)
   fi
   rm -f "$result"
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-  xvfb=$!
-  while [ ! -s "$display_file" ] && kill -0 "$xvfb" 2>/dev/null; do sleep 0.1; done
-  display=:$(cat "$display_file")
-  rm -f "$display_file"
-  while [ ! -S "/tmp/.X11-unix/X${display#:}" ] && kill -0 "$xvfb" 2>/dev/null; do sleep 0.1; done
-  (cd "$top/assets" && exec env DISPLAY="$display" "${env_args[@]}" "$out/desktop/volamo") &
+  start_xvfb "$out/desktop/xvfb.log" || { stop_xvfb; return 1; }
+  (cd "$top/assets" && exec env DISPLAY="$display" "${env_args[@]}" "$out/desktop/volamo") \
+    2>"$out/desktop/game.log" &
   game=$!
   while [ ! -s "$result" ] && kill -0 "$game" 2>/dev/null; do sleep 0.2; done
   kill -TERM "$game" 2>/dev/null || true
   wait "$game" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-  [ -s "$result" ] && cat "$result"
+  stop_xvfb
+  if [ ! -s "$result" ]; then
+    failure="the game on $display wrote none: $(tail -n 3 "$out/desktop/game.log" | tr '\n' ' ')"
+    return 1
+  fi
+  cat "$result"
 }
 
 # "passes play_seconds cpu_seconds wall_seconds" lines on stdin: passes a
 # second of play and CPU per cent of the wall time, over all of them.
 summary() {
-  awk '{ p += $1; s += $2; c += $3; w += $4 } END { printf "%.1f %.1f\n", p / s, 100 * c / w }'
+  awk '{ p += $1; s += $2; c += $3; w += $4; n++ } END { if (n && s > 0 && w > 0) printf "%.1f %.1f %d\n", p / s, 100 * c / w, n; else print "none" }'
 }
 
-# One figure: $1 the row (classic, compat, or a browser's name), $2 the ratio.
+# One figure: $1 the row (classic, compat, or a browser's name), $2 the ratio;
+# prints "rate cpu runs" over the runs that gave figures, or "none". A run
+# that gave none has said so on stderr; the table marks the figure.
 figure() {
   local row=$1 ratio=$2
   for _ in $(seq "$runs"); do
     case $row in
-      classic|compat) desktop_run "$row" "$ratio" ;;
-      *) node "$here/passrate.mjs" "$out" "$seconds" "$ratio" "$row" ;;
+      classic|compat) desktop_run "$row" "$ratio" || true ;;
+      *) node "$here/passrate.mjs" "$out" "$seconds" "$ratio" "$row" ||
+           echo "passrate: $row at ratio $ratio gave no figures (the page's run failed)" >&2 ;;
     esac
   done | summary
 }
@@ -126,11 +166,22 @@ label() {
 columns=("1,idle" "3,idle" "1,busy" "3,busy")
 echo "passes a second of play (per cent of one core): ${seconds} s of play from the first pass, no input, ${runs} runs each; busy: ${busy} busy loops beside it"
 printf '%-26s %17s %17s %17s %17s\n' "" "ratio 1" "ratio 3" "ratio 1, busy" "ratio 3, busy"
+# A figure over fewer runs than asked is marked "[k/N]"; one over none is
+# "no figure", and the benchmark then ends with status 1 after the table.
+short=()
 for row in "${rows[@]}"; do
   printf '%-26s' "$(label "$row")"
   for c in "${columns[@]}"; do
-    read -r rate cpu <<<"${result[$row,$c]}"
-    printf ' %17s' "$rate ($cpu %)"
+    read -r rate cpu n <<<"${result[$row,$c]}"
+    if [ "$rate" = none ]; then
+      printf ' %17s' "no figure"
+      short+=("$(label "$row"), ratio ${c/,/, }: no run gave figures")
+    elif [ "$n" -lt "$runs" ]; then
+      printf ' %17s' "$rate ($cpu %) [$n/$runs]"
+      short+=("$(label "$row"), ratio ${c/,/, }: $n of $runs runs gave figures")
+    else
+      printf ' %17s' "$rate ($cpu %)"
+    fi
   done
   echo
 done
@@ -140,9 +191,18 @@ for row in $browsers; do
   for c in "${columns[@]}"; do
     read -r page _ <<<"${result[$row,$c]}"
     read -r classic _ <<<"${result[classic,$c]}"
+    if [ "$page" = none ] || [ "$classic" = none ]; then
+      printf ' %17s' "-"
+      verdict="NOT KNOWN (a figure is missing)"
+      continue
+    fi
     ratio=$(awk -v p="$page" -v c="$classic" 'BEGIN { printf "%.2f", p / c }')
-    awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9 && r <= 1.1) }' || verdict=MISSED
+    awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9 && r <= 1.1) }' || [ "$verdict" != met ] || verdict=MISSED
     printf ' %17s' "$ratio"
   done
   echo "   goal: within 10 % of classic SDL in every column: $verdict"
 done
+if [ ${#short[@]} -gt 0 ]; then
+  printf 'passrate: %s\n' "${short[@]}" >&2
+  for s in "${short[@]}"; do [[ $s == *"no run gave figures" ]] && exit 1; done
+fi
