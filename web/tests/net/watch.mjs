@@ -11,32 +11,37 @@
 //            point, `firstPass` and `lastPass` their times
 //   keys     {t, code, type} of each key event the page is given
 // The game's own exports (bat rows, picture numbers) are read from its
-// WebAssembly instance, taken as the page makes it.
+// Module, taken as the page makes each game's instance.
 const FRAMES_KEPT = 50000;
 const PASS_MS = 5;      // the game's sleep a pass (game/Game.h)
 const PAUSE_MS = 2000;  // its pause after a point
 
 function watchInPage(kept, passMs, pauseMs) {
-  const net = window.__net = { frames: [], passes: 0, pausedMs: 0, firstPass: 0, lastPass: 0, keys: [], exports: null,
+  const net = window.__net = { frames: [], passes: 0, pausedMs: 0, firstPass: 0, lastPass: 0, keys: [], module: null,
     instances: 0 };
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = function (...args) {
-    return instantiate.apply(this, args).then((result) => {
-      net.exports = (result.instance || result).exports;
+  // The page makes each game's instance with the global createVolamo(Module)
+  // of volamo.js: the watcher takes each Module on its way in.
+  let factory;
+  Object.defineProperty(window, 'createVolamo', {
+    configurable: true,
+    get: () => factory && ((module, ...rest) => {
+      net.module = module;
       net.instances += 1;
-      return result;
-    });
-  };
+      return factory(module, ...rest);
+    }),
+    set: (value) => { factory = value; },
+  });
   const putImageData = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     const result = putImageData.apply(this, args);
-    if (this.canvas.id === 'canvas' && net.exports) {
+    const e = net.module;
+    if (this.canvas.id === 'canvas' && e && e._volamo_bat_centre) {
       const t = performance.now();
-      const e = net.exports;
       const g = net.instances;
       queueMicrotask(() => {
-        net.frames.push({ t, g, n: e.volamo_shown_picture ? e.volamo_shown_picture() : 0,
-          l: e.volamo_bat_centre ? e.volamo_bat_centre(0) : -1, r: e.volamo_bat_centre ? e.volamo_bat_centre(1) : -1 });
+        if (e !== net.module) return;  // a game that has ended since
+        net.frames.push({ t, g, n: e._volamo_shown_picture ? e._volamo_shown_picture() : 0,
+          l: e._volamo_bat_centre(0), r: e._volamo_bat_centre(1) });
         if (net.frames.length > kept) net.frames.splice(0, net.frames.length - kept);
       });
     }
