@@ -78,10 +78,18 @@ export async function holdUntil({ host, guest }, key, where) {
   }
 }
 
-// The time (page ms) of the last frame of `frames` in which the right bat
-// stood elsewhere than in the frame before it; 0 when it never moved.
-export function lastMove(frames) {
+// The bat's steps: a held key moves it a pixel a pass, so a few pixels a
+// frame; a new serve puts it back in the middle at once, which is no step.
+const STEP_MOST = 20;
+
+// The time (page ms) of the last frame of `frames` up to `until` in which
+// the right bat had stepped from where the frame before showed it; 0 when
+// it never did.
+export function lastMove(frames, until = Infinity) {
   let at = 0;
-  for (let i = 1; i < frames.length; i++) if (frames[i].r !== frames[i - 1].r && frames[i].r >= 0) at = frames[i].t;
+  for (let i = 1; i < frames.length && frames[i].t <= until; i++) {
+    const [a, b] = [frames[i - 1].r, frames[i].r];
+    if (a >= 0 && b >= 0 && a !== b && Math.abs(a - b) <= STEP_MOST) at = frames[i].t;
+  }
   return at;
 }

@@ -8,8 +8,9 @@
 //   - no bat runs on alone: once the guest lets go, or once the wire is cut
 //     under a held key, the host's right bat stands within 500 ms;
 //   - the guest's pictures never go backwards;
-//   - the host's pass rate stays within 3 % of the same browser's offline
-//     game, measured first.
+//   - the host's pass rate stays within 3 % of today's: the offline game,
+//     played at the same time in another page of the host's browser (so
+//     that both see the same load on the machine).
 // A cut lasts its length: that wait is the case itself. Run under the rig:
 //   bash web/tests/net/rig.sh node --test web/tests/net/play.test.mjs
 import assert from 'node:assert/strict';
@@ -24,12 +25,12 @@ const build = resolve(process.env.VOLAMO_WEB_BUILD || 'build-web');
 const rig = theRig();
 const PASSES = 2000;          // about 10 s of play: the window a pass rate is taken over
 const RELEASE_MS = 500;       // a bat stands this soon after its player is gone
+const WATCH_MS = 1500;        // and is watched standing for this long
 const PASS_RATE_SHARE = 0.03;
 
 let site;
 let hostBrowser;
 let guestBrowser;
-let baseline;  // passes a second of the offline game in the host's browser
 
 // The epoch time (ms) of a page's clock reading, to compare two pages' times.
 const epoch = (page) => page.evaluate(() => performance.timeOrigin + performance.now());
@@ -39,17 +40,17 @@ before(async () => {
   site = await startSite(build, { side: 'host', addr: rig.addr.host, port: 8015, dir: rig.dir });
   hostBrowser = await launchIn(build, 'host');
   guestBrowser = await launchIn(build, 'guest');
-  // Today's pass rate: the offline game of two players, no input, in the
-  // host's browser.
+});
+
+// Today's game beside the host's, at the same time in the same browser: a
+// page of its own playing the offline game of two players, no input.
+async function todaysGame() {
   const offline = await openWatched(hostBrowser, site.url);
   await offline.page.waitForFunction(() => window.volamo?.state === 'idle', { timeout: LIMIT });
   await offline.page.keyboard.press('Digit2');
   await offline.page.waitForFunction(() => window.__net.passes > 200, { timeout: LIMIT });
-  const from = await passReading(offline.page);
-  await offline.page.waitForFunction((n) => window.__net.passes >= n, { timeout: LIMIT }, from.passes + PASSES);
-  baseline = passRate(from, await passReading(offline.page));
-  await offline.page.close();
-});
+  return offline;
+}
 
 after(async () => {
   heal();
@@ -60,14 +61,13 @@ after(async () => {
 });
 
 // The host's right bat stands within RELEASE_MS of `since` (epoch ms):
-// its frames after then show it moving no later.
+// its frames up to WATCH_MS after then show it stepping no later.
 async function standsSoon(host, since, what) {
   const origin = await hostEpoch(host.page);
-  // Enough frames after the deadline to see it stand (the ball moves on).
-  await host.page.waitForFunction((t) => window.__net.frames.at(-1)?.t > t, { timeout: LIMIT, polling: 50 },
-    since - origin + RELEASE_MS + 300);
+  const end = since - origin + WATCH_MS;
+  await host.page.waitForFunction((t) => window.__net.frames.at(-1)?.t > t, { timeout: LIMIT, polling: 50 }, end);
   const frames = await framesSince(host.page, since - origin - 50);
-  const moved = lastMove(frames);
+  const moved = lastMove(frames, end);
   const late = moved ? moved + origin - since : 0;
   assert.ok(late <= RELEASE_MS, `${what}: the host's right bat still moved ${late.toFixed(0)} ms after`);
 }
@@ -81,12 +81,13 @@ async function moveAndLetGo(pair) {
   }
 }
 
-// What every case ends with: the host's pass rate since `from`, and the
-// guest's pictures in order.
-async function checkHostAndGuest(pair, from, to) {
-  const rate = passRate(from, to);
+// What every case ends with: the host's pass rate and today's, each
+// between its two readings, and the guest's pictures in order.
+async function checkHostAndGuest(pair, host, today) {
+  const rate = passRate(...host);
+  const baseline = passRate(...today);
   assert.ok(Math.abs(rate / baseline - 1) <= PASS_RATE_SHARE,
-    `the host's pass rate ${rate.toFixed(1)}/s against ${baseline.toFixed(1)}/s offline`);
+    `the host's pass rate ${rate.toFixed(1)}/s against ${baseline.toFixed(1)}/s offline beside it`);
   const frames = await framesSince(pair.guest.page);
   assert.deepEqual(backwards(frames).slice(0, 3), [], 'the guest\'s pictures went backwards');
   assert.ok(frames.filter((f) => f.n > 0).length > 50, 'the guest showed pictures');
@@ -157,15 +158,18 @@ describe('online play over the rig', () => {
       await setDelay('0');
       if (c.wire) await c.wire();
       let pair;
+      let offline;
       try {
+        offline = await todaysGame();
         pair = await meet(hostBrowser, guestBrowser, site.url);
         await startGame(pair);
-        const from = await passReading(pair.host.page);
+        const from = [await passReading(pair.host.page), await passReading(offline.page)];
         const result = await c.play(pair) || {};
         if (!result.ended) {
-          await pair.host.page.waitForFunction((n) => window.__net.passes >= n, { timeout: LIMIT }, from.passes + PASSES);
+          await pair.host.page.waitForFunction((n) => window.__net.passes >= n, { timeout: LIMIT }, from[0].passes + PASSES);
         }
-        await checkHostAndGuest(pair, from, await passReading(pair.host.page));
+        const to = [await passReading(pair.host.page), await passReading(offline.page)];
+        await checkHostAndGuest(pair, [from[0], to[0]], [from[1], to[1]]);
       } finally {
         heal();
         await setDelay('0');
@@ -173,6 +177,7 @@ describe('online play over the rig', () => {
           await pair.guest.page.close();
           await pair.host.page.close();
         }
+        await offline?.page.close();
       }
     });
   }
