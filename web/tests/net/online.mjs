@@ -24,27 +24,22 @@ export async function openWatched(browser, url, { relay = false } = {}) {
   return { page, errors };
 }
 
-// The text of the element `id` of `page` ('' when hidden or missing).
-export const shown = (page, id) => page.evaluate((i) => {
-  const element = document.getElementById(i);
-  return element && !element.hidden ? element.textContent : '';
-}, id);
-
 // What the page says now, and its online state: for a failure's message.
 export const saying = (page) => page.evaluate(() => JSON.stringify({
   said: Object.fromEntries(['online-bar', 'online-status', 'text'].map((id) => {
     const e = document.getElementById(id);
-    return [id, e && !e.hidden ? e.textContent : null];
+    return [id, e && e.checkVisibility() ? e.textContent : null];
   })),
   state: window.volamo?.state,
   online: window.volamo?.online && { ...window.volamo.online, dropped: undefined },
 }));
 
-// Waits until the page says `text` (over the game or on the prompt).
+// Waits until the page says `text` (over the game or on the prompt), where
+// it can be seen.
 export async function waitSays(page, text, timeout = LIMIT) {
   try {
     await page.waitForFunction((t) => ['online-bar', 'online-status', 'text']
-      .some((id) => { const e = document.getElementById(id); return e && !e.hidden && e.textContent.includes(t); }),
+      .some((id) => { const e = document.getElementById(id); return e && e.checkVisibility() && e.textContent.includes(t); }),
     { timeout, polling: 50 }, text);
   } catch (error) {
     throw new Error(`the page did not say "${text}" within ${timeout} ms: ${await saying(page).catch(() => '?')}`);
