@@ -60,12 +60,20 @@ try {
   let pair = await meet(hostBrowser, guestBrowser, site.url);
   await startGame(pair);
   const latencies = [];
-  for (let i = 0; i < Number(samplesArg); i++) {
+  let inPauses = 0;
+  while (latencies.length < Number(samplesArg) && inPauses < 10 * Number(samplesArg)) {
     // Down and up in turn, keeping the bat away from the walls.
     const row = await pair.guest.page.evaluate(() => window.__net.frames.at(-1).r);
-    latencies.push(await sample(pair.guest, row < 120 ? 'ArrowDown' : 'ArrowUp'));
+    const before = Date.now();
+    const latency = await sample(pair.guest, row < 120 ? 'ArrowDown' : 'ArrowUp');
+    // A key in the host's pause after a point moves nothing until the
+    // serve: such a sample measures the pause, and is left out.
+    const paused = await pair.host.page.evaluate((from, to) => window.__net.pauses.some((p) => p.from < to && p.to > from),
+      before - 1000, Date.now());
+    if (paused) inPauses += 1; else latencies.push(latency);
   }
-  console.log(`guest key -> the guest's picture shows its bat moved, 40 ± 10 ms each way, ${latencies.length} samples: ` +
+  console.log(`guest key -> the guest's picture shows its bat moved, 40 ± 10 ms each way, ${latencies.length} samples` +
+    ` (${inPauses} more left out, taken in a pause after a point): ` +
     `p50 ${ms(quantile(latencies, 0.5))}, p95 ${ms(quantile(latencies, 0.95))}, most ${ms(Math.max(...latencies))}` +
     ` (goal: p95 at most 100 ms: ${quantile(latencies, 0.95) <= 100 ? 'met' : 'MISSED'})`);
   await pair.guest.page.close();

@@ -8,7 +8,8 @@
 //            drawn)}; the newest FRAMES_KEPT
 //   passes   the game's passes (its 5 ms sleep, as web/bench/passrate.mjs
 //            counts them), `pausedMs` the time in the 2 s pauses after a
-//            point, `firstPass` and `lastPass` their times
+//            point, `firstPass` and `lastPass` their times; `pauses` each
+//            pause's {from, to} in epoch ms (to: Infinity while it lasts)
 //   keys     {t, code, type} of each key event the page is given
 // The game's own exports (bat rows, picture numbers) are read from its
 // Module, taken as the page makes each game's instance.
@@ -18,7 +19,7 @@ const PAUSE_MS = 2000;  // its pause after a point
 
 function watchInPage(kept, passMs, pauseMs) {
   const net = window.__net = { frames: [], passes: 0, pausedMs: 0, firstPass: 0, lastPass: 0, keys: [], module: null,
-    instances: 0 };
+    instances: 0, pauses: [] };
   // The page makes each game's instance with the global createVolamo(Module)
   // of volamo.js: the watcher takes each Module on its way in.
   let factory;
@@ -55,9 +56,12 @@ function watchInPage(kept, passMs, pauseMs) {
       net.passes += 1;
     } else if (ms === pauseMs && typeof callback === 'function') {
       const before = performance.now();
+      const pause = { from: performance.timeOrigin + before, to: Infinity };
+      net.pauses.push(pause);
       const wrapped = callback;
       callback = function (...a) {
         net.pausedMs += performance.now() - before;
+        pause.to = performance.timeOrigin + performance.now();
         return wrapped.apply(this, a);
       };
     }
