@@ -2,7 +2,8 @@
 // not a test: the same two pages as play.test.mjs, over the rig.
 //   bash web/tests/net/rig.sh node web/tests/net/bench.mjs [BUILD] [SAMPLES] [SECONDS]
 //   (`make net-bench`)
-// 1. With 40 ± 10 ms of delay each way: from a guest key to the guest's
+// 1. On the rig's wire as it is, then with 40 ± 10 ms of delay each way:
+//    from a guest key to the guest's
 //    picture showing its bat moved, SAMPLES times (default 60): the key's
 //    time is when the guest page got the event, the picture's when the
 //    guest's game drew it (both in the guest page's clock); p50, p95, most.
@@ -55,29 +56,33 @@ const site = await startSite(build, { side: 'host', addr: rig.addr.host, port: 8
 const hostBrowser = await launchIn(build, 'host');
 const guestBrowser = await launchIn(build, 'guest');
 try {
-  // 1. Delay.
-  await setDelay('40+10U');
-  let pair = await meet(hostBrowser, guestBrowser, site.url);
-  await startGame(pair);
-  const latencies = [];
-  let inPauses = 0;
-  while (latencies.length < Number(samplesArg) && inPauses < 10 * Number(samplesArg)) {
-    // Down and up in turn, keeping the bat away from the walls.
-    const row = await pair.guest.page.evaluate(() => window.__net.frames.at(-1).r);
-    const before = Date.now();
-    const latency = await sample(pair.guest, row < 120 ? 'ArrowDown' : 'ArrowUp');
-    // A key in the host's pause after a point moves nothing until the
-    // serve: such a sample measures the pause, and is left out.
-    const paused = await pair.host.page.evaluate((from, to) => window.__net.pauses.some((p) => p.from < to && p.to > from),
-      before - 1000, Date.now());
-    if (paused) inPauses += 1; else latencies.push(latency);
+  // 1. Delay: first the rig's wire as it is, for comparison, then 40 ± 10 ms.
+  let pair;
+  for (const [delay, words] of [['0', 'the wire as it is'], ['40+10U', '40 ± 10 ms each way']]) {
+    await setDelay(delay);
+    pair = await meet(hostBrowser, guestBrowser, site.url);
+    await startGame(pair);
+    const latencies = [];
+    let inPauses = 0;
+    while (latencies.length < Number(samplesArg) && inPauses < 10 * Number(samplesArg)) {
+      // Down and up in turn, keeping the bat away from the walls.
+      const row = await pair.guest.page.evaluate(() => window.__net.frames.at(-1).r);
+      const before = Date.now();
+      const latency = await sample(pair.guest, row < 120 ? 'ArrowDown' : 'ArrowUp');
+      // A key in the host's pause after a point moves nothing until the
+      // serve: such a sample measures the pause, and is left out.
+      const paused = await pair.host.page.evaluate((from, to) => window.__net.pauses.some((p) => p.from < to && p.to > from),
+        before - 1000, Date.now());
+      if (paused) inPauses += 1; else latencies.push(latency);
+    }
+    const p95 = quantile(latencies, 0.95);
+    console.log(`guest key -> the guest's picture shows its bat moved, ${words}, ${latencies.length} samples` +
+      ` (${inPauses} more left out, taken in a pause after a point): ` +
+      `p50 ${ms(quantile(latencies, 0.5))}, p95 ${ms(p95)}, most ${ms(Math.max(...latencies))}` +
+      (delay === '0' ? '' : ` (goal: p95 at most 100 ms: ${p95 <= 100 ? 'met' : 'MISSED'})`));
+    await pair.guest.page.close();
+    await pair.host.page.close();
   }
-  console.log(`guest key -> the guest's picture shows its bat moved, 40 ± 10 ms each way, ${latencies.length} samples` +
-    ` (${inPauses} more left out, taken in a pause after a point): ` +
-    `p50 ${ms(quantile(latencies, 0.5))}, p95 ${ms(quantile(latencies, 0.95))}, most ${ms(Math.max(...latencies))}` +
-    ` (goal: p95 at most 100 ms: ${quantile(latencies, 0.95) <= 100 ? 'met' : 'MISSED'})`);
-  await pair.guest.page.close();
-  await pair.host.page.close();
   await setDelay('0');
 
   // 2. Loss.
