@@ -3,10 +3,10 @@
 //   bash web/tests/net/rig.sh node web/tests/net/bench.mjs [BUILD] [SAMPLES] [SECONDS]
 //   (`make net-bench`)
 // 1. On the rig's wire as it is, then with 40 ± 10 ms of delay each way:
-//    from a guest key to the guest's
-//    picture showing its bat moved, SAMPLES times (default 60): the key's
-//    time is when the guest page got the event, the picture's when the
-//    guest's game drew it (both in the guest page's clock); p50, p95, most.
+//    from a guest key to the guest's picture showing its bat moved,
+//    SAMPLES times (default 60): the key's time is when the guest page got
+//    the event, the picture's when the guest's game drew it (both in the
+//    guest page's clock); p50, p95, most.
 // 2. With 5 % loss each way, over SECONDS of play (default 30): the share of
 //    the host's pictures that never reached the guest (by their numbers, as
 //    the pictures channel carried them), and the longest stretch in which
