@@ -9,7 +9,9 @@
 #   2. Debian's coturn on 127.0.0.1 with chromium, relay candidates only
 #      (turn.test.mjs);
 #   3. every game case of this folder (play*.test.mjs: two pages, each
-#      browser in a namespace of its own), under the rig.
+#      browser in a namespace of its own, and two pages through coturn
+#      alone), under the rig; where the site has no online play (no
+#      online.js) this says so and runs none of them.
 # Needs root; without it, or where the machine cannot make namespaces, the
 # rig says why and this fails.
 set -euo pipefail
@@ -29,9 +31,11 @@ bounded bash "$here/rig.sh" node --test "$here/rig.test.mjs"
 echo "== coturn on 127.0.0.1, relay candidates only"
 bounded node --test "$here/turn.test.mjs"
 
-shopt -s nullglob
 games=("$here"/play*.test.mjs)
-if [ ${#games[@]} -gt 0 ]; then
-  echo "== two pages over the rig: ${games[*]##*/}"
+if [ -f "$out/site/online.js" ]; then
+  echo "== two pages over the rig, and through coturn alone: ${games[*]##*/}"
   bounded bash "$here/rig.sh" node --test --test-concurrency=1 "${games[@]}"
+else
+  # Said, not hidden: the site built here has no online play to test.
+  echo "== NOT RUN: ${games[*]##*/}: $out/site has no online play (no online.js)"
 fi
