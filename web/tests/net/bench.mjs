@@ -98,10 +98,20 @@ try {
   const sentSet = new Set(sent.map(key));
   const gotSet = new Set(got.map(key));
   const missed = [...sentSet].filter((k) => !gotSet.has(k)).length;
+  // The stretches between pictures, in epoch ms; those that overlap a
+  // pause after a point apart from those in play.
+  const guestOrigin = await pair.guest.page.evaluate(() => performance.timeOrigin);
+  const pauses = await pair.host.page.evaluate(() => window.__net.pauses);
   let longest = 0;
-  for (let i = 1; i < got.length; i++) longest = Math.max(longest, got[i].t - got[i - 1].t);
+  let longestInPlay = 0;
+  for (let i = 1; i < got.length; i++) {
+    const [from, to] = [got[i - 1].t + guestOrigin, got[i].t + guestOrigin];
+    longest = Math.max(longest, to - from);
+    if (!pauses.some((p) => p.from < to && (p.to ?? Infinity) > from)) longestInPlay = Math.max(longestInPlay, to - from);
+  }
   console.log(`5 % loss each way, ${secondsArg} s of play: the guest missed ${missed} of ${sentSet.size} pictures ` +
-    `(${(100 * missed / sentSet.size).toFixed(1)} %); the longest stretch without one: ${ms(longest)}`);
+    `(${(100 * missed / sentSet.size).toFixed(1)} %); the longest stretch without one: ${ms(longest)}, ` +
+    `${ms(longestInPlay)} of those in play (not in a pause after a point)`);
   await pair.guest.page.close();
   await pair.host.page.close();
 } finally {
