@@ -34,7 +34,7 @@ let guestBrowser;
 
 // The epoch time (ms) of a page's clock reading, to compare two pages' times.
 const epoch = (page) => page.evaluate(() => performance.timeOrigin + performance.now());
-const hostEpoch = (page) => page.evaluate(() => performance.timeOrigin);
+const originOf = (page) => page.evaluate(() => performance.timeOrigin);
 
 before(async () => {
   site = await startSite(build, { side: 'host', addr: rig.addr.host, port: 8015, dir: rig.dir });
@@ -63,7 +63,7 @@ after(async () => {
 // The host's right bat stands within RELEASE_MS of `since` (epoch ms):
 // its frames up to WATCH_MS after then show it stepping no later.
 async function standsSoon(host, since, what) {
-  const origin = await hostEpoch(host.page);
+  const origin = await originOf(host.page);
   const end = since - origin + WATCH_MS;
   await host.page.waitForFunction((t) => window.__net.frames.at(-1)?.t > t, { timeout: LIMIT, polling: 50 }, end);
   const frames = await framesSince(host.page, since - origin - 50);
@@ -86,6 +86,7 @@ async function moveAndLetGo(pair) {
 async function checkHostAndGuest(pair, host, today) {
   const rate = passRate(...host);
   const baseline = passRate(...today);
+  console.log(`# pass rate: the host ${rate.toFixed(1)}/s, today's game beside it ${baseline.toFixed(1)}/s`);
   assert.ok(Math.abs(rate / baseline - 1) <= PASS_RATE_SHARE,
     `the host's pass rate ${rate.toFixed(1)}/s against ${baseline.toFixed(1)}/s offline beside it`);
   const frames = await framesSince(pair.guest.page);
@@ -174,6 +175,7 @@ describe('online play over the rig', () => {
         heal();
         await setDelay('0');
         if (pair) {
+          console.log(`# errors: host ${JSON.stringify(pair.host.errors)}, guest ${JSON.stringify(pair.guest.errors)}`);
           await pair.guest.page.close();
           await pair.host.page.close();
         }
