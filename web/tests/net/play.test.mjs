@@ -8,6 +8,7 @@
 //   - no bat runs on alone: once the guest lets go, or once the wire is cut
 //     under a held key, the host's right bat stands within 500 ms;
 //   - the guest's pictures never go backwards;
+//   - no errors in either page's console;
 //   - the host's pass rate stays within 3 % of today's: the offline game,
 //     played at the same time in another page of the host's browser (so
 //     that both see the same load on the machine).
@@ -16,6 +17,7 @@
 import assert from 'node:assert/strict';
 import { resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { closePage } from '../pages.mjs';
 import { LIMIT, TEXTS, holdUntil, lastMove, meet, openWatched, startGame, waitRightBat, waitSays } from './online.mjs';
 import { launchIn, startSite } from './pair.mjs';
 import { cut, heal, setDelay, setLoss, theRig } from './rig.mjs';
@@ -86,7 +88,7 @@ async function moveAndLetGo(pair) {
 async function checkHostAndGuest(pair, host, today) {
   const rate = passRate(...host);
   const baseline = passRate(...today);
-  console.log(`# pass rate: the host ${rate.toFixed(1)}/s, today's game beside it ${baseline.toFixed(1)}/s`);
+  console.log(`pass rate: the host ${rate.toFixed(1)}/s, today's game beside it ${baseline.toFixed(1)}/s`);
   assert.ok(Math.abs(rate / baseline - 1) <= PASS_RATE_SHARE,
     `the host's pass rate ${rate.toFixed(1)}/s against ${baseline.toFixed(1)}/s offline beside it`);
   const frames = await framesSince(pair.guest.page);
@@ -171,11 +173,15 @@ describe('online play over the rig', () => {
         }
         const to = [await passReading(pair.host.page), await passReading(offline.page)];
         await checkHostAndGuest(pair, [from[0], to[0]], [from[1], to[1]]);
+        // No errors in either page's console, whatever the wire did.
+        const closing = pair;
+        pair = null;
+        await closePage(closing.guest);
+        await closePage(closing.host);
       } finally {
         heal();
         await setDelay('0');
         if (pair) {
-          console.log(`# errors: host ${JSON.stringify(pair.host.errors)}, guest ${JSON.stringify(pair.guest.errors)}`);
           await pair.guest.page.close();
           await pair.host.page.close();
         }
