@@ -26,6 +26,7 @@
 
 #include "FrameSurface.h"
 #include "ZKFont.h"
+#include "ZKFrames.h"
 #include "ZKSheet.h"
 #include "ZKSprite.h"
 
@@ -44,10 +45,41 @@ std::unique_ptr<ZKSprite> game_sprite(const char* file) {
   return s;
 }
 
+// A 64 x 64 sheet of `kind` written as a 24-bit BMP into `dir` and made into
+// a sprite keyed black, drawn once like the game's: "disc" is an opaque disc
+// filling the square, "even" and "odd" opaque on even and odd rows only.
+std::unique_ptr<ZKSprite> pair_sprite(const std::string& dir, const char* kind) {
+  zk::SurfacePtr image(SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 24, 0xFF, 0xFF00, 0xFF0000, 0));
+  if (!image) return nullptr;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const int dx = 2 * x - 63, dy = 2 * y - 63;  // twice the distance from the centre
+      bool opaque = dx * dx + dy * dy <= 64 * 64;
+      if (std::strcmp(kind, "even") == 0) opaque = y % 2 == 0;
+      if (std::strcmp(kind, "odd") == 0) opaque = y % 2 == 1;
+      Uint8* p = static_cast<Uint8*>(image->pixels) + y * image->pitch + 3 * x;
+      p[0] = opaque ? 200 : 0;
+      p[1] = opaque ? 120 : 0;
+      p[2] = opaque ? 60 : 0;
+    }
+  }
+  const std::string path = dir + "/" + kind + ".bmp";
+  if (SDL_SaveBMP(image.get(), path.c_str()) != 0) return nullptr;
+  auto s = std::make_unique<ZKSprite>(path.c_str(), 1);
+  std::remove(path.c_str());
+  if (!s->is_loaded()) return nullptr;
+  s->set_transparent_colour(0, 0, 0);
+  s->draw();
+  return s;
+}
+
 // Everything the benchmarks draw with; made after the video mode is set and
 // released before SDL_Quit.
 struct Scene {
   std::unique_ptr<ZKSprite> bat, ball;
+  // 64 x 64 pairs overlapping by half their width: two discs (a hit), and
+  // rows opaque in turn (no position opaque in both: the whole overlap read).
+  std::unique_ptr<ZKSprite> disc_a, disc_b, even_rows, odd_rows;
   zk::SurfacePtr bat_floor, ball_floor;  // made like the two frames
   std::string lock_problem;              // why the floor is not a real floor, if it is not
   std::vector<std::unique_ptr<ZKSprite>> crowd;  // made on first use
@@ -72,12 +104,29 @@ std::string check_lock_decodes(SDL_Surface* s) {
 
 // --- Collision tests -------------------------------------------------------
 
-enum Placement { kHit, kCornerMiss, kApart };
+enum Placement { kHit, kCornerMiss, kApart, kPair64Hit, kPair64Miss };
 
-// Puts the ball where `p` asks, relative to the bat at (kBatX, kBatY), and
-// says what the box test and the pixel test must answer there.
+// The pair a placement tests: the receiver, then the other.
+std::pair<ZKSprite*, ZKSprite*> pair_of(Placement p) {
+  if (p == kPair64Hit) return {scene->disc_a.get(), scene->disc_b.get()};
+  if (p == kPair64Miss) return {scene->even_rows.get(), scene->odd_rows.get()};
+  return {scene->bat.get(), scene->ball.get()};
+}
+
+// Puts the ball where `p` asks, relative to the bat at (kBatX, kBatY), or
+// the 64 x 64 pair side by side, 32 pixels apart, and says what the box
+// test and the pixel test must answer there.
 void place_ball(Placement p, bool* boxes_meet, bool* pixels_meet) {
   switch (p) {
+    case kPair64Hit:
+    case kPair64Miss: {
+      const auto [a, b] = pair_of(p);
+      a->set_world_position(100, 80);
+      b->set_world_position(100 + 32, 80);
+      *boxes_meet = true;
+      *pixels_meet = p == kPair64Hit;
+      break;
+    }
     case kHit:
       // Ball coming in on the bat's face, as in a return: its two leftmost
       // columns over the bat's two rightmost. The ball's top-left corner is
@@ -107,8 +156,13 @@ void BM_collision(benchmark::State& state, Test test, Placement p, bool is_pixel
   bool boxes = false, pixels = false;
   place_ball(p, &boxes, &pixels);
   const bool expected = is_pixel_test ? pixels : boxes;
-  const ZKSprite* bat = scene->bat.get();
-  const ZKSprite* ball = scene->ball.get();
+  const auto [receiver, other] = pair_of(p);
+  const ZKSprite* bat = receiver;
+  const ZKSprite* ball = other;
+  if (!bat || !ball) {
+    state.SkipWithError("cannot make the 64 x 64 pair");
+    return;
+  }
   // bb_80 shrinks both boxes, so only its "apart" answer is fixed here.
   if ((is_pixel_test || test == &ZKSprite::bb_collision || p == kApart) &&
       (bat->*test)(ball) != expected) {
@@ -345,7 +399,11 @@ std::vector<std::string> register_benchmarks() {
   const struct {
     const char* name;
     Placement p;
-  } placements[] = {{"hit", kHit}, {"corner_miss", kCornerMiss}, {"apart", kApart}};
+  } placements[] = {{"hit", kHit},
+                    {"corner_miss", kCornerMiss},
+                    {"apart", kApart},
+                    {"pair64_hit", kPair64Hit},
+                    {"pair64_miss", kPair64Miss}};
   for (const Named& t : tests)
     for (const auto& pl : placements)
       add(std::string(t.name) + "/" + pl.name, [t, p = pl.p](benchmark::State& state) {
@@ -428,17 +486,20 @@ class TsvReporter : public benchmark::BenchmarkReporter {
 // under `valgrind --tool=callgrind --toggle-collect=volamo_counted_region`
 // and divide the instructions by. Instruction counts repeat from run to run
 // and do not depend on caches, so they tell extra work from memory stalls.
-// NAME is lock_floor, pp_collision/hit, pp_collision/corner_miss,
-// update_everything/N or sheet_update/N. The crowd's move timer is then one
-// that never falls due (every call reads the clock all the same), since
-// under valgrind a 10,000-sprite round lasts longer than 20 ms and would
-// move every sprite.
+// NAME is lock_floor, TEST/PLACEMENT (pp_collision or bb_collision, at hit,
+// corner_miss, pair64_hit or pair64_miss), update_everything/N,
+// sheet_update/N, sheet/first_sprite or sheet/first_sprite_all_frames. The crowd's move timer is
+// then one that never falls due (every call reads the clock all the same), since under valgrind a
+// 10,000-sprite round lasts longer than 20 ms and would move every sprite.
 
 struct Counted {
-  enum Kind { kLockFloor, kPixelTest, kUpdate } kind;
+  enum Kind { kLockFloor, kPixelTest, kUpdate, kFirstSprite } kind;
   size_t sprites;  // for kUpdate
   long calls;
   std::vector<std::unique_ptr<ZKSprite>>* crowd;  // for kUpdate
+  Test test;                                       // for kPixelTest (any collision test)
+  Placement placement;                             // for kPixelTest
+  bool all_frames;                                 // for kFirstSprite
 };
 
 }  // namespace
@@ -446,19 +507,30 @@ struct Counted {
 extern "C" __attribute__((noinline)) void volamo_counted_region(const Counted* c) {
   SDL_Surface* a = scene->bat_floor.get();
   SDL_Surface* b = scene->ball_floor.get();
-  const ZKSprite* bat = scene->bat.get();
-  const ZKSprite* ball = scene->ball.get();
+  const auto [receiver, other] = pair_of(c->placement);
+  const ZKSprite* bat = receiver;
+  const ZKSprite* ball = other;
   for (long i = 0; i < c->calls; ++i) {
     switch (c->kind) {
       case Counted::kLockFloor:
         lock_both(a, b);
         break;
       case Counted::kPixelTest:
-        benchmark::DoNotOptimize(bat->pp_collision(ball));
+        benchmark::DoNotOptimize((bat->*c->test)(ball));
         break;
       case Counted::kUpdate:
         for (size_t k = 0; k < c->sprites; ++k) (*c->crowd)[k]->update_everything();
         break;
+      case Counted::kFirstSprite: {
+        // As sheet/first_sprite times it, its frees counted too.
+        std::shared_ptr<ZKSheet> sheet = ZKSheet::load(kSheet);
+        auto s = sheet_sprite(sheet);
+        for (unsigned int k = 0; c->all_frames && k < s->get_frame_count(); ++k) {
+          s->set_currentFrame(k);
+          benchmark::DoNotOptimize(s->get_pixel_32(0, 0));
+        }
+        break;
+      }
     }
   }
 }
@@ -470,7 +542,7 @@ namespace {
 // (mallinfo2) before the first sprite of the glyph sheet, with it, with
 // kFurther further sprites, and after all are gone (and the allocator has
 // been asked to give back what it can); printed as
-// "name<TAB>value" lines for bench/run.sh.
+// "name<TAB>value" lines for bench/run.sh; then what a frame's mask takes.
 constexpr size_t kFurther = 2000;
 
 long resident_bytes() {
@@ -483,6 +555,31 @@ long resident_bytes() {
 }
 
 long heap_bytes() { return static_cast<long>(mallinfo2().uordblks); }
+
+// Heap a frame's mask takes (engine-internal zk::make_mask, the allocator's
+// own overhead included, and the mask's pointer in its frame set), for
+// frames of the game's ball and bat, a glyph, the 64 x 64 pair and a few
+// shapes whose rows fill no whole byte; printed as
+// "mask_memory/WxH<TAB>bytes" lines beside the bound, w * h / 8 + 64.
+void print_mask_memory() {
+  const struct {
+    int w, h;
+  } sizes[] = {{10, 10}, {8, 40}, {16, 16}, {64, 64}, {65, 65}, {1, 200}, {200, 1}, {3, 333}};
+  SDL_Surface* display = SDL_GetVideoSurface();
+  for (const auto& size : sizes) {
+    zk::SurfacePtr blank(SDL_CreateRGBSurface(SDL_SWSURFACE, size.w, size.h,
+                                              display->format->BitsPerPixel, 0, 0, 0, 0));
+    zk::SurfacePtr frame(blank ? SDL_DisplayFormat(blank.get()) : nullptr);
+    if (!frame) continue;
+    constexpr int kMasks = 100;
+    std::vector<zk::MaskPtr> masks(kMasks);
+    malloc_trim(0);
+    const long heap0 = heap_bytes();
+    for (zk::MaskPtr& m : masks) m = zk::make_mask(frame.get(), 0);
+    const long per = (heap_bytes() - heap0) / kMasks + static_cast<long>(sizeof(zk::MaskPtr));
+    std::printf("mask_memory/%dx%d\t%ld\n", size.w, size.h, per);
+  }
+}
 
 int run_sheet_memory() {
   // One sheet and sprite made and dropped first, so that what SDL sets up
@@ -514,21 +611,43 @@ int run_sheet_memory() {
   std::printf("sheet_memory/further_sprite_heap_bytes\t%ld\n", (heap2 - heap1) / further);
   std::printf("sheet_memory/heap_left_bytes\t%ld\n", heap3 - heap0);
   std::printf("sheet_memory/resident_left_kib\t%ld\n", (rss3 - rss0) / 1024);
+  print_mask_memory();
   return 0;
 }
 
 int run_counted(const std::string& name) {
-  Counted c{Counted::kLockFloor, 0, 1000, nullptr};
+  Counted c{Counted::kLockFloor, 0, 1000, nullptr, &ZKSprite::pp_collision, kHit, false};
   bool boxes = false, pixels = false;
+  const struct {
+    const char* name;
+    Placement p;
+  } placements[] = {{"hit", kHit},
+                    {"corner_miss", kCornerMiss},
+                    {"pair64_hit", kPair64Hit},
+                    {"pair64_miss", kPair64Miss}};
+  const size_t slash = name.find('/');
+  const std::string test = name.substr(0, slash),
+                    where = slash == std::string::npos ? "" : name.substr(slash + 1);
+  const auto placement = std::find_if(std::begin(placements), std::end(placements),
+                                      [&where](const auto& pl) { return where == pl.name; });
   if (name == "lock_floor") {
     c.kind = Counted::kLockFloor;
-  } else if (name == "pp_collision/hit" || name == "pp_collision/corner_miss") {
+  } else if ((test == "pp_collision" || test == "bb_collision") &&
+             placement != std::end(placements)) {
     c.kind = Counted::kPixelTest;
-    place_ball(name == "pp_collision/hit" ? kHit : kCornerMiss, &boxes, &pixels);
-    if (scene->bat->pp_collision(scene->ball.get()) != pixels) {
+    c.placement = placement->p;
+    const bool pixel = test == "pp_collision";
+    if (!pixel) c.test = &ZKSprite::bb_collision;
+    place_ball(c.placement, &boxes, &pixels);
+    const auto [a, b] = pair_of(c.placement);
+    if (!a || !b || (a->*c.test)(b) != (pixel ? pixels : boxes)) {
       std::fprintf(stderr, "engine_bench: the placement does not give the answer it stands for\n");
       return 1;
     }
+  } else if (name == "sheet/first_sprite" || name == "sheet/first_sprite_all_frames") {
+    c.kind = Counted::kFirstSprite;
+    c.all_frames = name != "sheet/first_sprite";
+    c.calls = 20;
   } else if (name.rfind("update_everything/", 0) == 0 || name.rfind("sheet_update/", 0) == 0) {
     const bool of_sheet = name[0] == 's';
     c.kind = Counted::kUpdate;
@@ -586,6 +705,14 @@ int main(int argc, char** argv) {
     s.ball = game_sprite("ball.bmp");
     s.bat_floor = bench::make_frame_surface("bat.bmp");
     s.ball_floor = bench::make_frame_surface("ball.bmp");
+    char dir[] = "/tmp/engine_bench.XXXXXX";
+    if (mkdtemp(dir)) {
+      s.disc_a = pair_sprite(dir, "disc");
+      s.disc_b = pair_sprite(dir, "disc");
+      s.even_rows = pair_sprite(dir, "even");
+      s.odd_rows = pair_sprite(dir, "odd");
+      rmdir(dir);
+    }
     if (!s.bat->is_loaded() || !s.ball->is_loaded() || !s.bat_floor || !s.ball_floor) {
       std::fprintf(stderr, "engine_bench: cannot load the assets\n");
       status = 1;

@@ -14,9 +14,10 @@
 #     and the full redraw against the floor program;
 #   - peak resident memory of a 2,000-pass run of each (GNU time);
 #   - instructions per call (callgrind, classic SDL) of the lock floor, of
-#     pp_collision and of update_everything over 100 and 10,000 sprites (balls,
-#     and sprites of one sheet), which tell extra work apart from time lost
-#     to caches;
+#     bb_collision and pp_collision (the bat and ball, and a 64 x 64 pair
+#     overlapping by half), of update_everything over 100 and 10,000 sprites (balls,
+#     and sprites of one sheet) and of the first sprite of a sheet, which
+#     tell extra work apart from time lost to caches;
 #   - sprites of one 256 x 256 sheet of 256 frames, on both runtimes: the
 #     first one's load and cut against SDL's own load and conversion, a
 #     further one's time and memory, what stays after all are gone, and
@@ -110,7 +111,7 @@ counted() {
 }
 pass_modes="rally idle still"
 mode_flag() { [ "$1" = idle ] || echo "--$1"; }
-counted_names="lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000"
+counted_names="lock_floor bb_collision/hit pp_collision/hit pp_collision/corner_miss bb_collision/pair64_hit pp_collision/pair64_hit pp_collision/pair64_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000 sheet/first_sprite sheet/first_sprite_all_frames"
 instructions() { awk '/^(summary|totals):/ { n = $2 } END { print n }' "$1"; }
 peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'

@@ -21,6 +21,8 @@
 }
 
 function num(x) { return x + 0 }
+# The box test at the same placement as pixel test `name` (pp_.../PLACE).
+function bb_beside(name) { sub(/^[^\/]*\//, "", name); return "bb_collision/" name }
 # Benchmarks that time N sprites per call, N being the name's last part.
 function per_item(name) { return name ~ /^(update_everything|sheet_update|sheet\/further_sprites)\/[0-9]+$/ }
 function items(name,    k, part) { k = split(name, part, "/"); return part[k] + 0 }
@@ -56,7 +58,7 @@ END {
     rt = R[j]
     rule()
     row((rt == "classic" ? "classic SDL 1.2" : "sdl12-compat") ": ns per call", "")
-    row("  (pixel tests: x lock_floor)", "")
+    row("  (pixel tests: x bb_collision there)", "")
     for (k = 1; k <= count[rt]; ++k) {
       name = order[rt, k]
       cells = ""
@@ -66,7 +68,7 @@ END {
         n = 1
         if (per_item(name)) { n = items(name); s = skipped(x) ? s : ns(num(x) / n) }
         if (name ~ /^pp_/ && !skipped(x)) {
-          f = v["engine", rt, D[i], "lock_floor"]
+          f = v["engine", rt, D[i], bb_beside(name)]
           if (!skipped(f)) s = s " " times(ratio(num(x), num(f)))
         }
         cells = cells cell(s)
@@ -116,29 +118,20 @@ END {
     note(worst <= 1.3, sprintf("first sprite of a 256-frame sheet (load and cut) <= 1.3x SDL_LoadBMP + SDL_DisplayFormat at 8, 16 and 32 bpp (%s; worst %.2fx)", rt, worst))
     note(worst2 <= 0.002, sprintf("a further sprite from the loaded ZKSheet <= 1/500 of the first at 8, 16 and 32 bpp (%s; worst %.4fx = 1/%.0f)", rt, worst2, worst2 > 0 ? 1 / worst2 : 0))
 
-    # Pixel tests against their floor.
-    worst = 0
+    # The pixel test beside the box test at the same placement: the game's
+    # bat and ball, and the 64 x 64 pair overlapping by half.
+    worst = 0; worst64 = 0
     for (i = 1; i <= nd; ++i)
       for (k = 1; k <= count[rt]; ++k) {
         name = order[rt, k]
-        if (name !~ /^pp_collision\/(hit|corner_miss)$/) continue
-        x = v["engine", rt, D[i], name]; f = v["engine", rt, D[i], "lock_floor"]
-        if (skipped(x) || skipped(f)) { worst = 99; continue }
-        q = ratio(num(x), num(f))
-        if (q > worst) worst = q
+        if (name !~ /^pp_collision\/(hit|corner_miss|pair64_hit|pair64_miss)$/) continue
+        x = v["engine", rt, D[i], name]; f = v["engine", rt, D[i], bb_beside(name)]
+        q = (skipped(x) || skipped(f)) ? 99 : ratio(num(x), num(f))
+        if (name ~ /pair64/) { if (q > worst64) worst64 = q }
+        else if (q > worst) worst = q
       }
-    if (rt == "classic") note(worst <= 1.10, sprintf("pp_collision <= 1.10x lock_floor at every depth (classic; worst %.2fx)", worst))
-    if (rt == "compat") {
-      w = 0
-      for (k = 1; k <= count[rt]; ++k) {
-        name = order[rt, k]
-        if (name !~ /^pp_collision\//) continue
-        x = v["engine", rt, 32, name]
-        if (skipped(x)) { w = 1e9; continue }
-        if (num(x) > w) w = num(x)
-      }
-      note(w <= 50, sprintf("pp_collision <= 50 ns per call on sdl12-compat at 32 bpp (worst %.1f ns)", w))
-    }
+    note(worst <= 8, sprintf("pp_collision, hit and corner_miss, <= 8x bb_collision at every depth (%s; worst %.2fx)", rt, worst))
+    note(worst64 <= 12, sprintf("pp_collision, 64 x 64 pair overlapping by half, <= 12x bb_collision at every depth (%s; worst %.2fx)", rt, worst64))
   }
 
   # Memory of sprites of one sheet.
@@ -159,17 +152,42 @@ END {
   }
   note(worst <= 1024, sprintf("memory per further sprite of a 256-frame sheet <= 1 KiB (worst %d bytes)", worst))
 
+  # A frame's mask (heap, allocator overhead included, and its pointer),
+  # the same at every depth and on both runtimes: one column, the worst.
+  rule()
+  row("a frame's mask: bytes (bound: w*h/8 + 64)", "")
+  split("10x10 8x40 16x16 64x64 65x65 1x200 200x1 3x333", S, " ")
+  over = -1e9; have = 0
+  for (k = 1; k <= 8; ++k) {
+    split(S[k], wh, "x")
+    bound = int((wh[1] * wh[2] + 7) / 8) + 64
+    most = -1
+    for (j = 1; j <= nr; ++j)
+      for (i = 1; i <= nd; ++i) {
+        x = v["sheetmem", R[j], D[i], "mask_memory/" S[k]]
+        if (x != "" && num(x) > most) most = num(x)
+      }
+    if (most < 0) { row("  " S[k], cell("-")); continue }
+    have = 1
+    row("  " S[k], cell(most) cell("bound " bound))
+    if (most - bound > over) over = most - bound
+  }
+  note(have && over <= 0, sprintf("a frame's mask <= 1 bit a pixel + 64 bytes (worst %d bytes %s the bound)", over < 0 ? -over : over, over <= 0 ? "under" : "over"))
+
   # Instructions per call: the same work, whatever the caches do.
   rule()
   row("classic SDL 1.2: instructions per call", "")
-  row("  (callgrind; pixel tests: x lock_floor)", "")
-  split("lock_floor pp_collision/hit pp_collision/corner_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000", C, " ")
-  for (k = 1; k <= 7; ++k) {
+  row("  (callgrind; pixel tests: x bb_collision there)", "")
+  nc = split("lock_floor bb_collision/hit pp_collision/hit pp_collision/corner_miss bb_collision/pair64_hit pp_collision/pair64_hit pp_collision/pair64_miss update_everything/100 update_everything/10000 sheet_update/100 sheet_update/10000 sheet/first_sprite sheet/first_sprite_all_frames", C, " ")
+  for (k = 1; k <= nc; ++k) {
     cells = ""
     for (i = 1; i <= nd; ++i) {
       x = num(v["count", "classic", D[i], C[k]])
       s = sprintf("%d", x)
-      if (C[k] ~ /^pp_/) s = s " " times(ratio(x, num(v["count", "classic", D[i], "lock_floor"])))
+      # Both bat-and-ball placements beside the box test's hit (it costs the
+      # same at either), the pair beside its own.
+      bb = C[k] ~ /pair64/ ? "bb_collision/pair64_hit" : "bb_collision/hit"
+      if (C[k] ~ /^pp_/) s = s " " times(ratio(x, num(v["count", "classic", D[i], bb])))
       cells = cells cell(s)
     }
     row(C[k] (C[k] ~ /update/ ? " /sprite" : ""), cells)
@@ -188,11 +206,11 @@ END {
   }
   worst_pp_count = 0
   for (i = 1; i <= nd; ++i)
-    for (k = 2; k <= 3; ++k) {
-      q = ratio(num(v["count", "classic", D[i], C[k]]), num(v["count", "classic", D[i], "lock_floor"]))
+    for (k = 3; k <= 4; ++k) {
+      q = ratio(num(v["count", "classic", D[i], C[k]]), num(v["count", "classic", D[i], "bb_collision/hit"]))
       if (q > worst_pp_count) worst_pp_count = q
     }
-  info[++infos] = sprintf("instructions: pp_collision at most %.3fx lock_floor, update_everything per sprite 10,000 vs 100 at most %.3fx (of one sheet %.3fx)", worst_pp_count, worst_count_of[1], worst_count_of[2])
+  info[++infos] = sprintf("instructions: pp_collision of bat and ball at most %.2fx bb_collision, update_everything per sprite 10,000 vs 100 at most %.3fx (of one sheet %.3fx)", worst_pp_count, worst_count_of[1], worst_count_of[2])
 
   rule()
   row("pass (classic), instructions per pass", "")

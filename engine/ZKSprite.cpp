@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "ZKFrames.h"
 
@@ -25,56 +24,6 @@ bool to_rect_coordinate(float v, Sint16* out) {
   if (std::isnan(v) || v >= 32768.0f) return false;
   *out = v < 0.0f ? 0 : static_cast<Sint16>(static_cast<int>(v));
   return true;
-}
-
-// The pixel value stored at p, `bytes` (1 to 4) wide, in the machine's order.
-inline Uint32 load_pixel(const Uint8* p, int bytes) {
-  switch (bytes) {
-    case 1:
-      return *p;
-    case 2: {
-      Uint16 v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 3:
-      if (SDL_BYTEORDER == SDL_LIL_ENDIAN)
-        return Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16;
-      return Uint32(p[2]) | Uint32(p[1]) << 8 | Uint32(p[0]) << 16;
-    default: {
-      Uint32 v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-  }
-}
-
-// One frame's part of an overlap walk: the first visited pixel, the row
-// pitch and pixel width in bytes, and the transparent value.
-struct Walk {
-  const Uint8* start;
-  int pitch;
-  int bytes;
-  Uint32 key;
-};
-
-// Visits `rows` x `cols` positions row by row and answers whether one is
-// opaque in both frames. A and B are the pixel widths, known at compile time
-// for the common case of equal widths (0 = read at run time).
-template <int A, int B>
-bool walk_overlap(const Walk& a, const Walk& b, long long rows, long long cols) {
-  const int abytes = A ? A : a.bytes;
-  const int bbytes = B ? B : b.bytes;
-  for (long long r = 0; r < rows; ++r) {
-    const Uint8* pa = a.start + r * a.pitch;
-    const Uint8* pb = b.start + r * b.pitch;
-    for (long long c = 0; c < cols; ++c) {
-      if (load_pixel(pa, abytes) != a.key && load_pixel(pb, bbytes) != b.key) return true;
-      pa += abytes;
-      pb += bbytes;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -461,35 +410,23 @@ bool ZKSprite::bb_80_collision(const ZKSprite* other) const {
   return meet(reduced_box(), other->reduced_box()) && shown_surface() && other->shown_surface();
 }
 
+const Uint8* ZKSprite::shown_mask() const {
+  return shown_surface() ? frames.set->mask(shown.index) : nullptr;
+}
+
+bool ZKSprite::masks_meet(const ZKSprite* other, const Box& region) const {
+  const Uint8* a = shown_mask();
+  const Uint8* b = other->shown_mask();
+  if (!a || !b) return false;
+  const Box ab = box(), bb = other->box();
+  return zk::masks_meet({a, frames.frame_width, region.left - ab.left, region.top - ab.top},
+                        {b, other->frames.frame_width, region.left - bb.left, region.top - bb.top},
+                        region.right - region.left, region.bottom - region.top);
+}
+
 bool ZKSprite::pp_collision(const ZKSprite* other) const {
   Box o;
-  if (!boxes_meet(other, &o)) return false;
-  SDL_Surface* a = shown_surface();
-  SDL_Surface* b = other->shown_surface();
-  if (!a || !b) return false;
-  // Run-length accelerated frames have readable pixels only while locked.
-  SDL_LockSurface(a);
-  SDL_LockSurface(b);
-  bool hit = false;
-  const long long rows = o.bottom - o.top, cols = o.right - o.left;
-  if (a->pixels && b->pixels && rows > 0 && cols > 0) {
-    const Box ab = box(), bb = other->box();
-    const int abytes = a->format->BytesPerPixel, bbytes = b->format->BytesPerPixel;
-    const Walk wa = {static_cast<const Uint8*>(a->pixels) + (o.top - ab.top) * a->pitch +
-                         (o.left - ab.left) * abytes,
-                     a->pitch, abytes, key.colour_key};
-    const Walk wb = {static_cast<const Uint8*>(b->pixels) + (o.top - bb.top) * b->pitch +
-                         (o.left - bb.left) * bbytes,
-                     b->pitch, bbytes, other->key.colour_key};
-    if (abytes != bbytes) hit = walk_overlap<0, 0>(wa, wb, rows, cols);
-    else if (abytes == 1) hit = walk_overlap<1, 1>(wa, wb, rows, cols);
-    else if (abytes == 2) hit = walk_overlap<2, 2>(wa, wb, rows, cols);
-    else if (abytes == 3) hit = walk_overlap<3, 3>(wa, wb, rows, cols);
-    else hit = walk_overlap<4, 4>(wa, wb, rows, cols);
-  }
-  SDL_UnlockSurface(a);
-  SDL_UnlockSurface(b);
-  return hit;
+  return boxes_meet(other, &o) && masks_meet(other, o);
 }
 
 Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
@@ -500,9 +437,10 @@ Uint32 ZKSprite::read_pixel(unsigned int px, unsigned int py) const {
   SDL_LockSurface(s);
   Uint32 value = key.colour_key;
   if (s->pixels)
-    value = load_pixel(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(py) * s->pitch +
-                           static_cast<size_t>(px) * s->format->BytesPerPixel,
-                       s->format->BytesPerPixel);
+    value = zk::load_pixel(static_cast<const Uint8*>(s->pixels) +
+                               static_cast<size_t>(py) * s->pitch +
+                               static_cast<size_t>(px) * s->format->BytesPerPixel,
+                           s->format->BytesPerPixel);
   SDL_UnlockSurface(s);
   return value;
 }

@@ -180,9 +180,10 @@ class ZKSprite {
   // The boxes shrunk on each side by a tenth of the size (rounded down)
   // overlap or touch.
   bool bb_80_collision(const ZKSprite* other) const;
-  // Some position is opaque in both current frames. Locks both frames once
-  // and walks their pixels; reads 1, 2, 3 and 4 byte pixels, each frame at
-  // its own width.
+  // Some position is opaque in both current frames, each pixel compared with
+  // its own sprite's key at its frame's own width. Reads the frames' masks
+  // (made when the frames are cut), 56 positions of a row at a time; locks
+  // nothing.
   bool pp_collision(const ZKSprite* other) const;
   // The same question, one locked read per pixel. Unlike get_pixel_32 it
   // reads every pixel width, so it answers as pp_collision does.
@@ -310,6 +311,12 @@ class ZKSprite {
   // Pixel value at (px, py) of the current frame at any width, locked for the
   // read; the colour key outside the frame.
   Uint32 read_pixel(unsigned int px, unsigned int py) const;
+  // The current frame's mask (zk::FrameSet::mask), its frame cut now if that
+  // was not done yet; null without frames.
+  const Uint8* shown_mask() const;
+  // Some position of `region` (world pixels, inside both boxes) is opaque in
+  // both current frames' masks: pp_collision over the boxes' overlap.
+  bool masks_meet(const ZKSprite* other, const Box& region) const;
 
   bool visible = true;
   Frames frames;

@@ -24,6 +24,9 @@
 //   - the collision tests agree with boxes built from get_x/get_y and the
 //     frame size, answer the same either way round, the fast and the slow
 //     pixel test agree, and a pixel hit implies a box hit;
+//   - pp_collision, which reads the frames' masks, answers as the pixel walk
+//     over the locked frames it replaced (tests/support/ReferenceCollision.h),
+//     and the masks agree with that walk over shrunk parts of the overlap;
 //   - is_on_screen answers from the mapped corner and the display size.
 #include <SDL.h>
 
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "ReferenceCollision.h"
 #include "TestClock.h"
 #include "ZKSheet.h"
 #include "ZKSprite.h"
@@ -388,6 +392,24 @@ void check_collisions(const ZKSprite& a, const ZKSprite& b, fuzz::Input& in) {
   FUZZ_CHECK(b.pp_slow_collision(&a) == slow, "pp_slow_collision differs the other way round");
   FUZZ_CHECK(pp == slow, "pp_collision %d but pp_slow_collision %d", pp, slow);
   FUZZ_CHECK(!pp || bb, "a pixel hit without a box hit");
+  const bool walked = reference::pp_collision(a, b);
+  FUZZ_CHECK(pp == walked, "pp_collision %d, the pixel walk %d", pp, walked);
+  if (reference::can_meet(a, b)) {
+    // Shrunk parts of the overlap: the reduced boxes, and boxes shrunk by a
+    // quarter of the width and a third of the height.
+    const reference::Box parts[][2] = {
+        {reference::reduced_box_of(a), reference::reduced_box_of(b)},
+        {reference::box_of(a, a.get_width() / 4, a.get_height() / 3),
+         reference::box_of(b, b.get_width() / 4, b.get_height() / 3)}};
+    for (const auto& boxes : parts) {
+      if (!reference::meet(boxes[0], boxes[1])) continue;
+      const reference::Box part = reference::overlap(boxes[0], boxes[1]);
+      const bool masks = reference::masks_meet_in(a, b, part),
+                 walk = reference::pixels_meet_in(a, b, part);
+      FUZZ_CHECK(masks == walk, "masks %d, the pixel walk %d over %lld,%lld to %lld,%lld", masks,
+                 walk, part.left, part.top, part.right, part.bottom);
+    }
+  }
   if (active(a)) FUZZ_CHECK(a.bb_collision(&a), "a visible sprite misses its own box");
 
   const unsigned px = in.frame_number(), py = in.frame_number();

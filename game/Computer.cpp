@@ -25,6 +25,18 @@ float bounced(float y, float lowest) {
 
 }  // namespace
 
+Chance::Chance(std::uint32_t seed) {
+  // A bijective mix (MurmurHash3's finaliser): every bit of the seed moves
+  // about half the bits of the state. Only 0 mixes to 0, where xorshift
+  // would stay.
+  seed ^= seed >> 16;
+  seed *= 0x85ebca6bu;
+  seed ^= seed >> 13;
+  seed *= 0xc2b2ae35u;
+  seed ^= seed >> 16;
+  state_ = seed ? seed : 0x9e3779b9u;
+}
+
 std::uint32_t Chance::next() {
   state_ ^= state_ << 13;
   state_ ^= state_ >> 17;
@@ -70,6 +82,10 @@ Player::Judged Player::judge(const SDL_Rect& bat, const SDL_Rect& ball, Uint32 n
     const Sighting& to = sighting(b);
     const Sighting& from = sighting(b + 1);
     const int dx = to.x - from.x, dy = to.y - from.y;
+    // A bounce off the top or bottom edge is drawn as a picture of its own
+    // where only y changes: the flight read starts after it, but the ball
+    // has been in that column since the picture before it.
+    if (dx == 0) first_ms = from.ms;
     if (dx == 0 || std::abs(dx) > kMaxStepPx || std::abs(dy) > kMaxStepPx || to.ms - from.ms > kMaxStepMs)
       break;
     if (dir == 0) dir = sign(dx);

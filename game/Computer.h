@@ -40,9 +40,12 @@ constexpr float kHoldError = 0.4f;  // spread of a hold's length, as a share of 
 constexpr int kMinHoldPasses = 4;   // a key once pressed is held at least this many passes
 
 // A small generator of its own (xorshift32): the same seed, the same play.
+// The seed is scrambled first: xorshift32's first draws from nearby seeds
+// (1, 2, 3..., or successive seconds) are alike, which made every player's
+// first aim err the same way.
 class Chance {
  public:
-  explicit Chance(std::uint32_t seed) : state_(seed ? seed : 0x9e3779b9u) {}
+  explicit Chance(std::uint32_t seed);
   std::uint32_t next();
   float uniform();  // [0, 1)
   // Roughly normal, mean 0, spread 1, never beyond +-3.47 (four uniforms).

@@ -22,6 +22,14 @@ bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
   return x == y;
 }
 
+// A window exposed, resized or restored from an icon may have lost its
+// picture.
+bool loses_picture(const SDL_Event& event) {
+  const bool restored = event.type == SDL_ACTIVEEVENT && event.active.gain != 0 &&
+                        (event.active.state & SDL_APPACTIVE) != 0;
+  return event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE || restored;
+}
+
 }  // namespace
 
 Game::Game(int bpp, Drawing drawing) : bpp_(bpp), drawing_(drawing) {}
@@ -40,6 +48,16 @@ int Game::run() {
       pass();
     }
   }
+  shutdown();
+  return 0;
+}
+
+int Game::run_shows() {
+  if (!start()) {
+    std::fprintf(stderr, "volamo: %s\n", error_.c_str());
+    return 1;
+  }
+  while (running()) show_pass();
   shutdown();
   return 0;
 }
@@ -69,19 +87,19 @@ bool Game::start() {
   score_font_ = std::make_unique<ZKFont>(kGlyphFile, kWidthFile);
   if (!score_font_->is_loaded()) return fail(std::string("cannot load ") + kGlyphFile);
 
-  ball_ = std::make_unique<ZKSprite>(kBallFile, 1);
+  ball_ = std::make_unique<ZKSprite>(kBallFile, kSpriteFrames);
   if (!ball_->is_loaded()) return fail(std::string("cannot load ") + kBallFile);
   ball_->set_transparent_colour(0, 0, 0);
   ball_->set_velocities(kServeSpeedX, kServeSpeedY);
   ball_->set_auto_move(kBallStepMs);
   ball_->set_world_position(kBallStartX, kBallStartY);
 
-  right_bat_ = std::make_unique<ZKSprite>(kBatFile, 1);
+  right_bat_ = std::make_unique<ZKSprite>(kBatFile, kSpriteFrames);
   if (!right_bat_->is_loaded()) return fail(std::string("cannot load ") + kBatFile);
   right_bat_->set_transparent_colour(0, 0, 0);
   right_bat_->set_world_position(kRightBatX, kBatStartY);
 
-  left_bat_ = std::make_unique<ZKSprite>(kBatFile, 1);
+  left_bat_ = std::make_unique<ZKSprite>(kBatFile, kSpriteFrames);
   if (!left_bat_->is_loaded()) return fail(std::string("cannot load ") + kBatFile);
   left_bat_->set_transparent_colour(0, 0, 0);
   left_bat_->set_world_position(kLeftBatX, kBatStartY);
@@ -98,6 +116,8 @@ void Game::shutdown() {
   screen_ = nullptr;
   draw_whole_ = true;  // a later start shows a new screen
   shown_places_ = ShownPlaces();  // nothing of this game is shown any more
+  picture_ = PictureState{picture_.game, 0, 0, 0, {}, {}, {}};
+  given_ = PictureState{0, 0, 0, 0, {}, {}, {}};
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
 }
@@ -186,11 +206,7 @@ void Game::draw_scores() {
 void Game::take_event() {
   SDL_Event event;
   if (!pad::poll_event(&event)) return;
-  // A window exposed, resized or restored from an icon may have lost its
-  // picture.
-  const bool restored = event.type == SDL_ACTIVEEVENT && event.active.gain != 0 &&
-                        (event.active.state & SDL_APPACTIVE) != 0;
-  if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE || restored) draw_whole_ = true;
+  if (loses_picture(event)) draw_whole_ = true;
   handle_event(event);
 }
 
@@ -213,6 +229,7 @@ void Game::full_redraw_pass() {
   sprite_looks(sprites);
   for (const SpriteLook& s : sprites) update_sprite_look(*s.sprite, s.look);
   publish_shown_places();
+  record_picture();
   draw_whole_ = true;  // what pass() knows of the screen is out of date
   SDL_Delay(kPassSleepMs);
 }
@@ -312,6 +329,7 @@ void Game::show_changes() {
     publish_shown_places();
     draw_everything();
     SDL_Flip(screen_);
+    record_picture();
     return;
   }
   // The old places are where things were last shown, which after a serve
@@ -344,6 +362,66 @@ void Game::show_changes() {
   for (int i = 0; i < repaints_.count(); ++i) repaint(repaints_[i]);
   SDL_SetClipRect(screen_, nullptr);
   SDL_UpdateRects(screen_, repaints_.count(), repaints_.rects());
+  record_picture();
+}
+
+namespace {
+
+SpritePicture sprite_picture(const SDL_Rect& drawn, int frame) {
+  // A sprite not drawn has a drawn rectangle of all 0.
+  return {drawn.w != 0, static_cast<std::uint16_t>(drawn.x), static_cast<std::uint16_t>(drawn.y),
+          static_cast<std::uint16_t>(frame)};
+}
+
+}  // namespace
+
+void Game::record_picture() {
+  ++picture_.number;
+  picture_.left_score = static_cast<std::uint32_t>(left_score_);
+  picture_.right_score = static_cast<std::uint32_t>(right_score_);
+  picture_.ball = sprite_picture(shown_.ball.drawn, shown_.ball.content);
+  picture_.right_bat = sprite_picture(shown_.right_bat.drawn, shown_.right_bat.content);
+  picture_.left_bat = sprite_picture(shown_.left_bat.drawn, shown_.left_bat.content);
+}
+
+// --- Show mode ---------------------------------------------------------------
+
+void Game::give_picture(const PictureState& state) {
+  if (is_newer(state, given_)) given_ = state;
+}
+
+void Game::place(const PictureState& state) {
+  left_score_ = static_cast<int>(state.left_score);
+  right_score_ = static_cast<int>(state.right_score);
+  const struct {
+    ZKSprite* sprite;
+    const SpritePicture& picture;
+  } sprites[3] = {{ball_.get(), state.ball}, {right_bat_.get(), state.right_bat},
+                  {left_bat_.get(), state.left_bat}};
+  for (const auto& s : sprites) {
+    s.sprite->set_visibility(s.picture.shown);
+    s.sprite->set_currentFrame(s.picture.frame);
+    s.sprite->set_world_position(s.picture.x, s.picture.y);
+    s.sprite->map_world_to_screen();  // drawn where the host drew it: whole, non-negative pixels
+  }
+}
+
+void Game::show_pass() {
+  SDL_Event event;
+  if (pad::poll_event(&event)) {
+    if (loses_picture(event)) draw_whole_ = true;
+    if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == pad::kStart) quit_requested_ = true;
+  }
+  const bool newer = given_.number != 0 && (picture_.number == 0 || is_newer(given_, picture_));
+  if (newer) place(given_);
+  if (newer || picture_.number != 0) {
+    // show_changes counts a picture of its own when it shows one; what is
+    // on the screen is the given state, or still the one shown before.
+    const PictureState shown = newer ? given_ : picture_;
+    show_changes();
+    picture_ = shown;
+  }
+  SDL_Delay(kPassSleepMs);
 }
 
 }  // namespace game

@@ -3,9 +3,11 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "PictureState.h"
 #include "Repaint.h"
 #include "ShownPlaces.h"
 #include "ZKFont.h"
@@ -102,6 +104,29 @@ class Game {
   // the same object for the game's whole life, for sources that read it
   // each pass.
   const ShownPlaces& shown_places() const { return shown_places_; }
+  // The state of the picture on the screen (number 0 before the first): in
+  // play, what the last pass that showed a picture showed; in show mode,
+  // the given state it shows. The same object for the game's whole life.
+  const PictureState& picture() const { return picture_; }
+  // The game number the pictures carry (1 unless set): a room of online
+  // play counts its games.
+  void set_game_number(std::uint32_t game) { picture_.game = game; }
+
+  // Show mode, for an online game's guest: the host's pictures drawn again,
+  // with no rules of its own. Start-up, show passes until Start, shutdown;
+  // returns what run() returns.
+  int run_shows();
+  // One pass of show mode: one event, of which only Start counts (it ends
+  // the loop) besides a window that may have lost its picture (drawn whole
+  // again); then the newest given state, when it is newer than the one
+  // shown, placed and drawn as pass() draws (only what changed, or
+  // everything on the first picture and after a lost one) and shown; then
+  // the 5 ms sleep. No bat moves, no rule or sprite timer runs, and nothing
+  // is drawn before the first state.
+  void show_pass();
+  // A state for show mode to show at its next pass: kept when it is newer
+  // (is_newer) than every state given before, else dropped.
+  void give_picture(const PictureState& state);
 
  private:
   // What the screen shows of one of the five things: where, clipped to the
@@ -170,6 +195,11 @@ class Game {
   void sprite_looks(SpriteLook (&out)[3]);
   // Copies where the sprites' looks say they are drawn into shown_places_.
   void publish_shown_places();
+  // A picture was shown: its number and what the looks and scores say into
+  // picture_.
+  void record_picture();
+  // Show mode: the scores and sprites as `state` has them.
+  void place(const PictureState& state);
 
   int bpp_;
   Drawing drawing_;
@@ -192,6 +222,10 @@ class Game {
   ScreenState shown_screen_;
   Shown shown_;
   ShownPlaces shown_places_;
+  PictureState picture_;
+  // Show mode: the newest state given; game 0 and number 0, older than any,
+  // before the first.
+  PictureState given_ = PictureState{0, 0, 0, 0, {}, {}, {}};
   ScoreText left_text_, right_text_;
   RepaintList repaints_;
 };

@@ -12,6 +12,7 @@
 #include "PadComputer.h"
 #include "PadEdges.h"
 #include "PadKeys.h"
+#include "PadRemote.h"
 #include "PadUnplugWatch.h"
 #include "Runtime.h"
 
@@ -187,10 +188,18 @@ bool pad::poll_event(SDL_Event* event) {
     held = pad::computer::person_buttons(held) | pad::computer::held_buttons(SDL_GetTicks());
     pressed = pad::computer::person_buttons(pressed);
   }
+  // The remote player, when on, holds the right bat's buttons and Start;
+  // the person's right-bat buttons then do nothing.
+  const bool remote = pad::remote::playing();
+  if (remote) {
+    held = pad::remote::person_buttons(held) | pad::remote::held_buttons();
+    pressed = pad::remote::person_buttons(pressed) | pad::remote::take_pressed();
+  }
   pad::desktop::ButtonChange change{};
   switch (l.edges.poll(held, pressed, [event] { return pad::take_queued_event(event); }, &change)) {
     case pad::desktop::Handed::kChange: *event = pad::button_event(change.down, change.button); return true;
-    case pad::desktop::Handed::kQueued: return !computer || pad::computer::person_event(event);
+    case pad::desktop::Handed::kQueued:
+      return (!computer || pad::computer::person_event(event)) && (!remote || pad::remote::person_event(*event));
     case pad::desktop::Handed::kNothing: break;
   }
   return false;

@@ -21,11 +21,16 @@ int descriptor_named(const char* name) {
   return *end == '\0' && errno == 0 && fd <= INT_MAX ? static_cast<int>(fd) : -1;
 }
 
+constexpr const char* kDescriptorFolder = "/proc/self/fd";
+const char* descriptor_folder = kDescriptorFolder;
+
 }  // namespace
+
+void set_descriptor_folder(const char* path) { descriptor_folder = path ? path : kDescriptorFolder; }
 
 std::vector<OpenDevice> open_character_devices() {
   std::vector<OpenDevice> found;
-  DIR* dir = opendir("/proc/self/fd");
+  DIR* dir = opendir(descriptor_folder);
   if (!dir) return found;
   const int own = dirfd(dir);  // the listing's own descriptor, gone once it is closed
   while (const dirent* entry = readdir(dir)) {

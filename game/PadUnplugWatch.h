@@ -22,8 +22,13 @@ struct OpenDevice {
 };
 
 // Every character device this process has open now, in descriptor order
-// of the directory listing.
+// of the directory listing; none when the listing cannot be opened (no
+// /proc, or no descriptor left), and pads then go unwatched.
 std::vector<OpenDevice> open_character_devices();
+
+// The folder that lists this process's descriptors: /proc/self/fd, unless a
+// test names another (null gives it back), as a system without /proc would.
+void set_descriptor_folder(const char* path);
 
 class UnplugWatch {
  public:

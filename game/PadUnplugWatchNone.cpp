@@ -7,6 +7,8 @@ namespace pad::desktop {
 
 std::vector<OpenDevice> open_character_devices() { return {}; }
 
+void set_descriptor_folder(const char*) {}
+
 UnplugWatch UnplugWatch::of_new_device(const std::vector<OpenDevice>&, const std::vector<OpenDevice>&) {
   return UnplugWatch();
 }

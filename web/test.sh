@@ -1,7 +1,9 @@
 #!/bin/bash
 # The web build's tests, after web/build.sh has made $1 (default build-web):
 #   1. the glibc-compatible rand() against this machine's glibc, natively;
-#   2. the server of `make play-web` over plain HTTP (web/tests/serve.test.mjs);
+#   2. the server of `make play-web` over plain HTTP (web/tests/serve.test.mjs)
+#      and its rendezvous over WebSocket (web/tests/rendezvous.test.mjs, with
+#      a seeded fuzz run of its message reader);
 #   3. every browser test file (web/tests/*.test.mjs that launches a browser)
 #      once in each browser of VOLAMO_BROWSERS (default: Debian's chromium,
 #      then firefox-esr), under node's test runner, with puppeteer-core
@@ -20,8 +22,8 @@ gcc -std=c11 -O2 -Wall -Wextra -Werror -o "$out/glibc_rand_test" \
 
 bash "$here/npm-ci.sh" "$out"
 
-echo "== the web server"
-node --test "$here/tests/serve.test.mjs"
+echo "== the web server and its rendezvous"
+node --test "$here/tests/serve.test.mjs" "$here/tests/rendezvous.test.mjs"
 
 mapfile -t browser_tests < <(grep -l 'launchBrowser' "$here"/tests/*.test.mjs)
 for browser in ${VOLAMO_BROWSERS:-chromium firefox}; do

@@ -46,6 +46,7 @@ std::vector<Blit>& blit_log() {
 }
 
 unsigned int calls = 0;
+unsigned int lock_calls = 0;
 unsigned int fail_at = 0;  // 0: nothing fails
 bool fail_later = false;
 
@@ -94,6 +95,8 @@ const std::vector<std::string>& misuses() { return misuse_log(); }
 void clear_misuses() { misuse_log().clear(); }
 const std::vector<Blit>& blits() { return blit_log(); }
 void clear_blits() { blit_log().clear(); }
+unsigned int locks() { return lock_calls; }
+void clear_locks() { lock_calls = 0; }
 
 }  // namespace surface_watch
 
@@ -180,6 +183,7 @@ int __wrap_SDL_LowerBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, 
 }
 
 int __wrap_SDL_LockSurface(SDL_Surface* s) {
+  ++surface_watch::lock_calls;
   return used(s, "SDL_LockSurface", true) ? __real_SDL_LockSurface(s) : -1;
 }
 

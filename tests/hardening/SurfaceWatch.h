@@ -9,7 +9,8 @@
 //    on or at the n-th call alone;
 //  - notes every misuse (a freed surface passed to SDL again, a surface
 //    freed twice, a null surface locked or unlocked) and keeps it from SDL;
-//  - records every blit (source, target, and both rectangles as passed).
+//  - records every blit (source, target, and both rectangles as passed);
+//  - counts the locks of surfaces.
 #pragma once
 #include <SDL.h>
 
@@ -42,6 +43,10 @@ struct Blit {
   SDL_Rect to;        // as passed, before SDL clips it
   bool passed;        // handed on to SDL: no misuse
 };
+// Calls to SDL_LockSurface since the last clear_locks() (misuses included).
+unsigned int locks();
+void clear_locks();
+
 // Blits since the last clear_blits().
 const std::vector<Blit>& blits();
 void clear_blits();

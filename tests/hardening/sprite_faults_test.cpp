@@ -20,6 +20,7 @@
 #include "CutReference.h"
 #include "DepthTest.h"
 #include "Display.h"
+#include "ReferenceCollision.h"
 #include "SurfaceWatch.h"
 #include "TestClock.h"
 #include "ZKSheet.h"
@@ -972,6 +973,50 @@ TEST_F(SpritePalette, AChangeInOneEntryIsNotDrawnWithFramesOfTheOldPalette) {
             ASSERT_EQ(got.frame->pixels[size_t(y * kCellW + x)], cell)
                 << "frame " << k << " pixel " << x << "," << y;
           }
+      }
+    }
+  }
+}
+
+// --- Pixel tests that lock nothing ---------------------------------------------
+
+// pp_collision reads the masks made when the frames were cut: once they are
+// cut it locks no surface, whether it finds a shared opaque pixel, walks a
+// whole overlap and finds none, or the boxes miss, and answers as the pixel
+// walk over the locked frames (which the counter sees lock).
+TEST_P(SpriteFaults, PixelTestFromMasksLocksNoSurface) {
+  Display display(GetParam());
+  ZKSprite sprite(sheet_file().c_str(), 2, 2), twin(reference_file().c_str(), 2, 2);
+  ZKSprite dot(dot_file().c_str(), 1);
+  for (ZKSprite* s : {&sprite, &twin, &dot}) {
+    s->set_transparent_colour(0, 0, 0);
+    s->draw();  // cut, keyed and, on classic SDL, run-length encoded
+  }
+  const struct {
+    const char* name;
+    const ZKSprite* other;
+    float x, y;
+  } cases[] = {{"on an opaque pixel", &dot, kOpaqueX, kOpaqueY},
+               {"on a black pixel", &dot, 0, 0},
+               {"apart", &dot, 40, 40},
+               {"over each other", &twin, 0, 0},
+               {"overlapping by a corner", &twin, kCellW - 1.0f, kCellH - 1.0f}};
+  for (unsigned int k = 0; k < sprite.get_frame_count(); ++k) {
+    sprite.set_currentFrame(k);
+    twin.set_currentFrame(3 - k);
+    (void)sprite.pp_collision(&twin);  // every frame shown once, cut before counting
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(k));
+      ZKSprite* other = const_cast<ZKSprite*>(c.other);
+      other->world_x = c.x;
+      other->world_y = c.y;
+      watch::clear_locks();
+      const bool hit = sprite.pp_collision(other);
+      EXPECT_EQ(other->pp_collision(&sprite), hit);
+      EXPECT_EQ(watch::locks(), 0u);
+      EXPECT_EQ(reference::pp_collision(sprite, *other), hit);
+      if (reference::meet(reference::box_of(sprite), reference::box_of(*other))) {
+        EXPECT_EQ(watch::locks(), 2u) << "the walk locks both frames";
       }
     }
   }

@@ -22,6 +22,16 @@ struct SpriteAccess {
     return s.frames.set;
   }
   static std::shared_ptr<ZKSheet> sheet(const ZKSprite& s) { return s.frames.sheet; }
+  // The shown frame's mask (FrameSet::mask), found and cut now if it was not
+  // yet; null without frames.
+  static const Uint8* mask(const ZKSprite& s) { return s.shown_mask(); }
+  // The masks of both shown frames ANDed over the region from (left, top) to
+  // (right, bottom), one past, in world pixels: it must lie inside both
+  // boxes. pp_collision asks this of the boxes' overlap.
+  static bool masks_meet_in(const ZKSprite& a, const ZKSprite& b, long long left, long long top,
+                            long long right, long long bottom) {
+    return a.masks_meet(&b, {left, top, right, bottom});
+  }
 };
 
 }  // namespace zk

@@ -195,3 +195,132 @@ test('the server listens on 127.0.0.1 alone, as `make play-web` starts it too', 
   const usage = spawn(process.execPath, [serveScript, join(folder, 'sub', 'none')], { stdio: 'ignore' });
   assert.equal(await new Promise((done) => usage.once('exit', done)), 2);
 });
+
+// serve.mjs started as `make play-web` does, with `args`; answers its port,
+// what it printed up to the line that says whether online play is on, and a
+// way to stop it.
+async function started(args) {
+  const child = spawn(process.execPath, [serveScript, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stderr.on('data', (d) => { err += d; });
+  const text = await new Promise((done, fail) => {
+    const timer = setTimeout(() => fail(new Error('serve.mjs said nothing: ' + err)), 10000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (/Online play: .*\n/.test(out)) { clearTimeout(timer); done(out); }
+    });
+    child.once('exit', (code) => { clearTimeout(timer); fail(new Error(`serve.mjs exited with ${code}: ${err}`)); });
+  });
+  return { text, port: Number(text.match(/:(\d+)\//)[1]), stop: () => child.kill() };
+}
+
+// Answers the exit status and error output of serve.mjs given `args`.
+const fails = (args) => new Promise((done) => {
+  const child = spawn(process.execPath, [serveScript, ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let err = '';
+  child.stderr.on('data', (d) => { err += d; });
+  child.once('exit', (code) => done({ code, err }));
+});
+
+// Whether a WebSocket handshake at `path` of 127.0.0.1:`p` is taken (101).
+const upgrades = (p, path) => new Promise((done, fail) => {
+  const req = request({ host: '127.0.0.1', port: p, path, headers: {
+    Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13', 'Sec-WebSocket-Key': 'dGhlIHNhbXBsZSBub25jZQ==',
+  } });
+  req.once('upgrade', (res, socket) => { socket.destroy(); done(res.statusCode); });
+  req.once('response', (res) => { res.resume(); done(res.statusCode); });
+  req.once('error', (e) => (e.code === 'ECONNRESET' ? done('reset') : fail(e)));
+  req.end();
+});
+
+test('/online.json and /rendezvous with the rendezvous, neither without it', async () => {
+  const ice = [{ urls: 'stun:127.0.0.1:3478' }, { urls: ['turn:127.0.0.1:3478?transport=udp'], username: 'u', credential: 'c' }];
+  const withIt = await serveFolder(folder, 0, {}, { rendezvous: true, iceServers: ice });
+  const saved = port;
+  try {
+    port = withIt.address().port;
+    const r = await get('/online.json');
+    assert.equal(r.status, 200);
+    assert.match(r.headers['content-type'], /^application\/json/);
+    assert.equal(r.headers['cache-control'], 'no-store');
+    assert.deepEqual(JSON.parse(r.body), { rendezvous: '/rendezvous', iceServers: ice });
+    assert.equal(await upgrades(port, '/rendezvous'), 101);
+    assert.equal(await upgrades(port, '/rendezvous?x=1'), 101);
+    assert.equal(await upgrades(port, '/other'), 404);
+    // A request target that is no URL: refused, and the server goes on.
+    assert.equal(await upgrades(port, 'http://['), 400);
+    assert.equal(await upgrades(port, '/rendezvous'), 101);
+    assert.equal((await get('/')).status, 200, 'the site as before');
+    // Without ICE servers: an empty list.
+    const plain = await serveFolder(folder, 0, {}, { rendezvous: true });
+    port = plain.address().port;
+    assert.deepEqual(JSON.parse((await get('/online.json')).body), { rendezvous: '/rendezvous', iceServers: [] });
+    plain.close();
+  } finally {
+    withIt.close();
+    port = saved;
+  }
+  // The static server of the other tests: no online play.
+  assert.equal((await get('/online.json')).status, 404);
+  assert.notEqual(await upgrades(port, '/rendezvous'), 101);
+});
+
+test('the command line: ICE servers from the site or a file, --no-rendezvous, --listen', async () => {
+  const ice = [{ urls: 'turn:127.0.0.1:3478', username: 'volamo', credential: 'secret' }];
+  const iceFile = join(folder, '..', 'volamo-serve-ice.json');
+  writeFileSync(iceFile, JSON.stringify(ice));
+  const saved = port;
+  try {
+    // The default, as `make play-web`: online play on, no ICE servers, 127.0.0.1 alone.
+    let s = await started([folder, '0']);
+    port = s.port;
+    assert.match(s.text, /^Volamo is served at http:\/\/127\.0\.0\.1:\d+\//);
+    assert.doesNotMatch(s.text, /Listening on/);
+    assert.match(s.text, /Online play: on.*ICE servers: none/);
+    assert.deepEqual(JSON.parse((await get('/online.json')).body).iceServers, []);
+    s.stop();
+    // --ice-servers FILE.
+    s = await started([folder, '0', '--ice-servers', iceFile]);
+    port = s.port;
+    assert.deepEqual(JSON.parse((await get('/online.json')).body), { rendezvous: '/rendezvous', iceServers: ice });
+    s.stop();
+    // The site's own ice-servers.json.
+    writeFileSync(join(folder, 'ice-servers.json'), JSON.stringify(ice));
+    s = await started([folder, '0']);
+    port = s.port;
+    assert.deepEqual(JSON.parse((await get('/online.json')).body).iceServers, ice);
+    s.stop();
+    // --no-rendezvous: a static site, as any static host serves it.
+    s = await started([folder, '0', '--no-rendezvous']);
+    port = s.port;
+    assert.match(s.text, /Online play: off/);
+    assert.equal((await get('/online.json')).status, 404);
+    assert.notEqual(await upgrades(port, '/rendezvous'), 101);
+    assert.equal((await get('/')).status, 200);
+    s.stop();
+    // --listen another address: it says so, serves there and not on 127.0.0.1.
+    s = await started([folder, '0', '--listen', '127.0.0.2']);
+    assert.match(s.text, /^Volamo is served at http:\/\/127\.0\.0\.2:\d+\//);
+    assert.match(s.text, /\nListening on 127\.0\.0\.2 instead of 127\.0\.0\.1 alone: any device that can reach this address can open the page and make games\n/);
+    assert.equal(await reachable('127.0.0.2', s.port), true);
+    assert.equal(await reachable('127.0.0.1', s.port), false);
+    s.stop();
+    // Bad ICE servers and bad options: said, and no server.
+    writeFileSync(iceFile, '{"urls": "stun:x"}');
+    let f = await fails([folder, '0', '--ice-servers', iceFile]);
+    assert.equal(f.code, 2);
+    assert.match(f.err, /volamo-serve-ice\.json: not an array of ICE servers/);
+    writeFileSync(iceFile, '[{"urls": "stun:x"');
+    f = await fails([folder, '0', '--ice-servers', iceFile]);
+    assert.equal(f.code, 2);
+    assert.match(f.err, /volamo-serve-ice\.json: .*JSON/);
+    for (const args of [[folder, 'x'], [folder, '0', '--rooms', 'many'], [folder, '0', '--unknown'], [folder, '0', 'extra']]) {
+      assert.equal((await fails(args)).code, 2, args.join(' '));
+    }
+  } finally {
+    port = saved;
+    rmSync(iceFile, { force: true });
+    rmSync(join(folder, 'ice-servers.json'), { force: true });
+  }
+});

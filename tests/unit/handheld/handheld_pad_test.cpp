@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Game.h"
 #include "Pad.h"
 #include "PadButtons.h"
+#include "PadRemote.h"
 #include "TestClock.h"
 #include "WorkingDirectory.h"
 
@@ -75,4 +77,24 @@ TEST(HandheldPad, StartUpOpensJoystickZero) {
   opened.clear();
   pad::open();
   EXPECT_EQ(opened, std::vector<int>{0}) << "pad::open alone";
+}
+
+// The handheld plays no online game: no remote player plays, its buttons
+// reach nothing, and the person's X and Y are the right bat's as ever.
+TEST(HandheldPad, HasNoRemotePlayer) {
+  Display display(32);
+  pad::open();
+  setenv(pad::remote::kSideVariable, "right", 1);
+  pad::remote::watch();
+  unsetenv(pad::remote::kSideVariable);
+  pad::remote::play(true);
+  EXPECT_FALSE(pad::remote::playing());
+  pad::remote::set_buttons(1u << pad::kX | 1u << pad::kStart);
+  SDL_Event e;
+  EXPECT_FALSE(pad::poll_event(&e)) << "the remote buttons made an event";
+  const SDL_Event x = test_events::joy_button(SDL_JOYBUTTONDOWN, pad::kX);
+  SDL_Event pushed = x;
+  ASSERT_EQ(SDL_PushEvent(&pushed), 0);
+  ASSERT_TRUE(pad::poll_event(&e));
+  EXPECT_EQ(std::memcmp(&e, &x, sizeof e), 0);
 }

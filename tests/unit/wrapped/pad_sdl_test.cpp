@@ -15,6 +15,14 @@
 #include "Pad.h"
 #include "PadButtons.h"
 #include "PadDesktop.h"
+#include "PadUnplugWatch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -22,8 +30,12 @@ namespace d = pad::desktop;
 
 struct FakeJoystick {
   bool opens = true;
+  // With a pty's master made beforehand, opening it opens one character
+  // device as classic SDL does (the pty's slave, kept open); closing the
+  // master then hangs it up, as unplugging.
+  int master = -1, slave = -1;
   int buttons = 15, axes = 6, hats = 1;
-  Uint32 pressed = 0;  // bit n: button n
+  Uint64 pressed = 0;  // bit n: button n
   std::array<Sint16, 8> axis{};
   Uint8 hat = SDL_HAT_CENTERED;
 };
@@ -55,7 +67,21 @@ SDL_Joystick* __wrap_SDL_JoystickOpen(int index) {
   driver.opened.push_back(index);
   if (index < 0 || index >= static_cast<int>(driver.joysticks.size())) return nullptr;
   FakeJoystick& j = driver.joysticks[static_cast<size_t>(index)];
+  // No device when no descriptor is left: the pad opens all the same.
+  if (j.opens && j.master >= 0 && j.slave < 0) j.slave = open(ptsname(j.master), O_RDWR | O_NOCTTY);
   return j.opens ? reinterpret_cast<SDL_Joystick*>(&j) : nullptr;
+}
+// Every poll() the code under test makes, forwarded: how many descriptors,
+// and how long it lets poll wait.
+struct PollCall {
+  nfds_t count;
+  int timeout_ms;
+};
+std::vector<PollCall> poll_calls;
+int __real_poll(struct pollfd* fds, nfds_t count, int timeout_ms);
+int __wrap_poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
+  poll_calls.push_back({count, timeout_ms});
+  return __real_poll(fds, count, timeout_ms);
 }
 int __wrap_SDL_JoystickNumButtons(SDL_Joystick* j) { return fake(j) ? fake(j)->buttons : 0; }
 int __wrap_SDL_JoystickNumAxes(SDL_Joystick* j) { return fake(j) ? fake(j)->axes : 0; }
@@ -68,7 +94,7 @@ Uint8 __wrap_SDL_JoystickGetButton(SDL_Joystick* j, int button) {
     driver.bad_reads.push_back("button " + std::to_string(button));
     return 1;
   }
-  return button < 32 && (f->pressed >> button & 1u);
+  return button < 64 && (f->pressed >> button & 1u);
 }
 Sint16 __wrap_SDL_JoystickGetAxis(SDL_Joystick* j, int axis) {
   FakeJoystick* f = fake(j);
@@ -116,7 +142,7 @@ FakeJoystick broken() {
   return j;
 }
 FakeJoystick with_buttons(FakeJoystick j, std::initializer_list<Uint8> down) {
-  for (Uint8 b : down) j.pressed |= Uint32{1} << b;
+  for (Uint8 b : down) j.pressed |= Uint64{1} << b;
   return j;
 }
 
@@ -295,6 +321,166 @@ TEST_F(PadsOnSdl, OpensAfreshAfterSdlIsStartedAgain) {
   ASSERT_TRUE(SDL_SetVideoMode(320, 240, 32, 0));
   open({with_buttons(controller(), {d::kButtonY})}, kCompat);
   EXPECT_EQ(poll_all(), Events{"down 14"});
+}
+
+// Every button of a pad is read from its state, from button 0 up to the
+// last of the 32 a set of handheld buttons can name; buttons 32 and up are
+// never read as any other. Each held alone on a pad of 40 buttons (and, for
+// two pads, on the first), with its press still queued or not, holds what
+// the layout gives it for as long as it is held, and is let go with the pad.
+TEST_F(PadsOnSdl, EachButtonIsReadFromThePadsStateWhileItIsHeld) {
+  for (const SDL_version* runtime : {&kCompat, &kClassic}) {
+    for (const size_t pads : {size_t{1}, size_t{2}}) {
+      for (const bool queued : {false, true}) {
+        for (Uint8 b = 0; b < 40; ++b) {
+          SCOPED_TRACE(std::string(runtime == &kCompat ? "controller layout, " : "raw layout, ") +
+                       std::to_string(pads) + " pads, button " + std::to_string(b) +
+                       (queued ? ", its press queued" : ""));
+          FakeJoystick j;
+          j.buttons = 40;
+          open(std::vector<FakeJoystick>(pads, j), *runtime);
+          // What the handheld button it stands for is: -1 for none.
+          int handheld = -1;
+          if (runtime == &kCompat) {
+            if (b == d::kButtonA && pads == 1) handheld = pad::kY;
+            if (b == d::kButtonY && pads == 1) handheld = pad::kX;
+            if (b == d::kButtonStart) handheld = pad::kStart;
+            if (b == d::kButtonDpadUp) handheld = pad::kStickUp;
+            if (b == d::kButtonDpadDown) handheld = pad::kStickDown;
+          }
+          const Events pressed = handheld < 0 ? Events{} : Events{"down " + std::to_string(handheld)};
+          const Events released = handheld < 0 ? Events{} : Events{"up " + std::to_string(handheld)};
+          joystick(0).pressed = Uint64{1} << b;
+          if (queued) push(test_events::joy_button(SDL_JOYBUTTONDOWN, b));
+          EXPECT_EQ(poll_all(), pressed);
+          for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(poll_all(), Events{}) << "still held";
+          joystick(0).pressed = 0;
+          if (queued) push(test_events::joy_button(SDL_JOYBUTTONUP, b));
+          EXPECT_EQ(poll_all(), released);
+        }
+      }
+    }
+  }
+}
+
+// Pads whose opening opens a device, as on classic SDL; their descriptors
+// are closed after each test.
+class PadWatchOnSdl : public PadsOnSdl {
+ protected:
+  void TearDown() override {
+    d::set_descriptor_folder(nullptr);
+    for (FakeJoystick& j : driver.joysticks) {
+      if (j.master >= 0) close(j.master);
+      if (j.slave >= 0) close(j.slave);
+    }
+    PadsOnSdl::TearDown();
+  }
+  static FakeJoystick with_device(FakeJoystick j) {
+    j.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (j.master < 0 || grantpt(j.master) != 0 || unlockpt(j.master) != 0)
+      ADD_FAILURE() << "no pty for a stand-in device";
+    return j;
+  }
+  static void unplug(FakeJoystick& j) {
+    close(j.master);
+    j.master = -1;
+  }
+};
+
+// A pad whose device hangs up is let go, although its state still shows
+// what it held (as classic SDL reports an unplugged pad); input waiting on
+// the device, never read, is no unplugging. On either layout.
+TEST_F(PadWatchOnSdl, APadWhoseDeviceHangsUpIsLetGo) {
+  for (const SDL_version* runtime : {&kCompat, &kClassic}) {
+    SCOPED_TRACE(runtime == &kCompat ? "controller layout" : "raw layout");
+    FakeJoystick j = with_device(controller());
+    j.hat = SDL_HAT_DOWN;
+    open({j, with_device(controller())}, *runtime);
+    ASSERT_GE(joystick(0).slave, 0) << "no device opened";
+    EXPECT_EQ(poll_all(), Events{"down 4"});
+    ASSERT_EQ(write(joystick(0).master, "axis", 4), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(poll_all(), Events{}) << "input waiting";
+    unplug(joystick(0));
+    EXPECT_EQ(poll_all(), Events{"up 4"});
+    EXPECT_EQ(poll_all(), Events{});
+    joystick(1).hat = SDL_HAT_UP;
+    EXPECT_EQ(poll_all(), Events{"down 14"}) << "the other pad still plays";
+    for (FakeJoystick& f : driver.joysticks) {
+      if (f.master >= 0) close(f.master);
+      close(f.slave);
+      f.master = f.slave = -1;
+    }
+  }
+}
+
+// Reading a watched pad asks poll about its one device and never lets it
+// wait, idle or with input waiting: a wait there would slow every pass.
+TEST_F(PadWatchOnSdl, ReadingAWatchedPadNeverWaits) {
+  open({with_device(controller()), with_device(controller())}, kCompat);
+  ASSERT_GE(joystick(0).slave, 0) << "no device opened";
+  ASSERT_GE(joystick(1).slave, 0) << "no device opened";
+  for (const bool input : {false, true}) {
+    SCOPED_TRACE(input ? "input waiting" : "idle");
+    if (input) {
+      ASSERT_EQ(write(joystick(0).master, "x", 1), 1);
+    }
+    poll_calls.clear();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(poll_all(), Events{});
+    EXPECT_GE(poll_calls.size(), 40u) << "each pad's device is asked at each read";
+    for (const PollCall& c : poll_calls) {
+      EXPECT_EQ(c.count, 1u);
+      EXPECT_EQ(c.timeout_ms, 0) << "a read waited";
+    }
+  }
+}
+
+// Where this process's descriptors cannot be listed (no /proc, a listing
+// that is no folder, no descriptor left to open it with) pads are opened
+// and played all the same, unwatched.
+TEST_F(PadWatchOnSdl, PadsArePlayedWhereDescriptorsCannotBeListed) {
+  const struct {
+    const char* name;
+    const char* folder;     // or null for /proc/self/fd
+    bool no_descriptor_left;
+  } cases[] = {
+      {"no such folder", "/nonexistent-proc/self/fd", false},
+      {"a device, not a folder", "/dev/null", false},
+      {"no descriptor left", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeJoystick a = with_device(controller()), b = with_device(controller());
+    a.pressed = Uint64{1} << d::kButtonDpadDown;
+    d::set_descriptor_folder(c.folder);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (c.no_descriptor_left) {
+      const int lowest_free = ::open("/dev/null", O_RDONLY);
+      ASSERT_GE(lowest_free, 0);
+      close(lowest_free);
+      rlimit none = saved;
+      none.rlim_cur = static_cast<rlim_t>(lowest_free);
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    }
+    const size_t listed = d::open_character_devices().size();
+    open({a, b}, kCompat);
+    const Events held = poll_all();
+    joystick(0).pressed = 0;
+    const Events let_go = poll_all();
+    joystick(1).pressed = Uint64{1} << d::kButtonDpadUp;
+    const Events other = poll_all();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    d::set_descriptor_folder(nullptr);
+    EXPECT_EQ(listed, 0u) << "the listing was opened";
+    EXPECT_EQ(held, Events{"down 4"});
+    EXPECT_EQ(let_go, Events{"up 4"});
+    EXPECT_EQ(other, Events{"down 14"});
+    for (FakeJoystick& f : driver.joysticks) {
+      if (f.master >= 0) close(f.master);
+      if (f.slave >= 0) close(f.slave);
+      f.master = f.slave = -1;
+    }
+  }
 }
 
 }  // namespace

@@ -427,6 +427,8 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
     }
     return e;
   };
+  SDL_Event iconified = event(SDL_ACTIVEEVENT, SDL_APPACTIVE);
+  iconified.active.gain = 0;
   const struct {
     const char* what;
     SDL_Event event;                      // pushed unless its type is 0
@@ -436,7 +438,10 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
       {"nothing", {}, nullptr, false},
       {"an exposure", event(SDL_VIDEOEXPOSE, 0), nullptr, true},
       {"a restore from an icon", event(SDL_ACTIVEEVENT, SDL_APPACTIVE), nullptr, true},
+      {"a resize", event(SDL_VIDEORESIZE, 0), nullptr, true},
       {"the mouse coming in", event(SDL_ACTIVEEVENT, SDL_APPMOUSEFOCUS), nullptr, false},
+      // Made an icon, the window shows nothing to draw again.
+      {"going to an icon", iconified, nullptr, false},
       {"a new video mode", {}, [](SDL_Surface*) { SDL_SetVideoMode(320, 240, depth, 0); }, true},
       // What a fullscreen toggle changes on the display surface: sdl12-compat
       // flips its SDL_FULLSCREEN flag and keeps surface, pixels and format.
@@ -471,6 +476,126 @@ TEST_P(RedrawTest, AWindowThatMayHaveLostItsPictureIsDrawnWholeAndFlipped) {
     SDL_GetVideoSurface()->flags &= ~static_cast<Uint32>(SDL_FULLSCREEN);
     EXPECT_EQ(shown.bad_rect, "");
   }
+}
+
+// Those disturbances while play goes on: the ball moving, the bats
+// following it. A seeded game is played twice with the same input and the
+// same disturbances at the same passes, once with the full redraw and once
+// with the pass that draws changes; the picture shown is scribbled over
+// before each disturbed pass. After every pass the display and the picture
+// shown must be the full redraw's: a whole drawing shows everything where it
+// is now, not only what lay inside the last place the pass before repainted.
+TEST_P(RedrawTest, AWindowDisturbedInPlayShowsWhatTheFullRedrawShows) {
+  constexpr int kPasses = 2400;
+  constexpr unsigned kSeed = 29;
+  enum Kind { kExposure, kRestore, kResize, kFullscreen, kNewMode, kKinds };
+  const char* const names[kKinds] = {"an exposure", "a restore from an icon", "a resize",
+                                     "the fullscreen flag", "a new video mode"};
+  // sdl12-compat keeps the display surface as it was when the same mode is
+  // set again (see above): that case runs on classic SDL only.
+  const int kinds = runtime::on_sdl12_compat() ? kNewMode : kKinds;
+  const int depth = GetParam();
+  // Disturbs before pass `pass`, which then takes the event: its kind, or
+  // -1 for none (also when the script's input still waits in the queue).
+  const auto disturb = [&](int pass) {
+    SDL_Event waiting[4];
+    if (pass < 40 || pass % 5 != 0 || SDL_PeepEvents(waiting, 4, SDL_PEEKEVENT, SDL_ALLEVENTS) != 0)
+      return -1;
+    const int kind = pass / 5 % kinds;
+    SDL_Event e{};
+    switch (kind) {
+      case kExposure:
+        e.type = SDL_VIDEOEXPOSE;
+        SDL_PushEvent(&e);
+        break;
+      case kRestore:
+        e.type = SDL_ACTIVEEVENT;
+        e.active.gain = 1;
+        e.active.state = SDL_APPACTIVE;
+        SDL_PushEvent(&e);
+        break;
+      case kResize:
+        e.type = SDL_VIDEORESIZE;
+        e.resize.w = 640;
+        e.resize.h = 480;
+        SDL_PushEvent(&e);
+        break;
+      case kFullscreen: SDL_GetVideoSurface()->flags ^= SDL_FULLSCREEN; break;
+      case kNewMode: SDL_SetVideoMode(320, 240, depth, 0); break;
+    }
+    return kind;
+  };
+  PictureLog log;
+  {
+    auto g = start_game();
+    ASSERT_TRUE(g->screen());
+    Picture before(capture(g->screen()).size(), 0);
+    Script script(kSeed);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      script.before_pass(*g);
+      disturb(pass);
+      g->full_redraw_pass();
+      Picture after = capture(g->screen());
+      log.record(before, after, row_bytes(g->screen()));
+      before.swap(after);
+    }
+    SDL_GetVideoSurface()->flags &= ~static_cast<Uint32>(SDL_FULLSCREEN);
+  }
+  auto g = start_game();
+  ASSERT_TRUE(g->screen());
+  Picture expected(capture(g->screen()).size(), 0);
+  Script script(kSeed);
+  int in_play[kKinds] = {};  // disturbed passes after and during which something moved
+  SDL_Rect last[3] = {};
+  bool moved_before = false;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    script.before_pass(*g);
+    const int kind = disturb(pass);
+    const int flips = shown.flips;
+    if (kind >= 0) std::fill(shown.picture.begin(), shown.picture.end(), Uint8{0xA5});
+    g->pass();
+    log.replay(static_cast<size_t>(pass), &expected);
+    const SDL_Rect now[3] = {drawn(*g->ball()), drawn(*g->left_bat()), drawn(*g->right_bat())};
+    bool moved = false;
+    for (int i = 0; i < 3; ++i) moved = moved || std::memcmp(&now[i], &last[i], sizeof now[i]) != 0;
+    std::memcpy(last, now, sizeof last);
+    const std::string where = " at pass " + std::to_string(pass) +
+                              (kind >= 0 ? std::string(", after ") + names[kind] : std::string());
+    ASSERT_TRUE(capture(g->screen()) == expected)
+        << "the display differs" << where << " (" << first_difference(capture(g->screen()), expected, g->screen())
+        << ")";
+    ASSERT_TRUE(shown.picture == expected)
+        << "the picture shown differs" << where << " (" << first_difference(shown.picture, expected, g->screen())
+        << ")";
+    if (kind >= 0) {
+      ASSERT_EQ(shown.flips, flips + 1) << "one flip" << where;
+      in_play[kind] += moved && moved_before;
+    }
+    moved_before = moved;
+  }
+  SDL_GetVideoSurface()->flags &= ~static_cast<Uint32>(SDL_FULLSCREEN);
+  for (int k = 0; k < kinds; ++k)
+    EXPECT_GE(in_play[k], 20) << names[k] << ": too few came with the ball or a bat moving";
+}
+
+// A pass after full redraws draws everything and flips, as its header
+// promises: the full redraw leaves what the pass knows of the screen out
+// of date. The picture shown is scribbled over between them.
+TEST_P(RedrawTest, APassAfterAFullRedrawDrawsEverything) {
+  auto g = start_game();
+  for (int i = 0; i < 30; ++i) g->pass();
+  for (int i = 0; i < 30; ++i) g->full_redraw_pass();
+  g->ball()->set_auto_move(0);
+  g->full_redraw_pass();
+  const Picture still = capture(g->screen());
+  std::fill(shown.picture.begin(), shown.picture.end(), Uint8{0xA5});
+  const int flips = shown.flips, updates = shown.update_calls;
+  g->pass();
+  EXPECT_EQ(shown.flips, flips + 1);
+  EXPECT_EQ(shown.update_calls, updates);
+  EXPECT_TRUE(shown.picture == still) << "the whole picture is not shown again";
+  g->pass();
+  EXPECT_EQ(shown.flips, flips + 1) << "only the first pass after them flips";
 }
 
 // Rectangles as text, in their order: "x,y wxh; ...".

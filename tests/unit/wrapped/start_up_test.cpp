@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -32,6 +33,12 @@ struct Refusals {
 };
 Refusals refuse;
 int mode_requests = 0;
+// What each SDL_SetVideoMode call asked for.
+struct ModeAsked {
+  int w, h, bpp;
+  Uint32 flags;
+};
+std::vector<ModeAsked> modes_asked;
 int refused_surfaces = 0;
 std::map<std::string, int> opens;  // SDL_RWFromFile calls by file name
 
@@ -48,6 +55,7 @@ IconSeen icon_seen;
 void reset() {
   refuse = Refusals();
   mode_requests = refused_surfaces = 0;
+  modes_asked.clear();
   opens.clear();
   icon_seen = IconSeen();
 }
@@ -63,6 +71,7 @@ void __real_SDL_WM_SetIcon(SDL_Surface* icon, Uint8* mask);
 
 SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
   ++mode_requests;
+  modes_asked.push_back({width, height, bpp, flags});
   refuse.surfaces_before_mode = false;
   if (refuse.modes) {
     SDL_SetError("no such mode");  // as a display without a 320x240 mode
@@ -126,6 +135,41 @@ TEST_F(GameStartUp, AVideoModeThatCannotBeSetIsReportedAndSdlShutDown) {
   EXPECT_EQ(g.error(), "cannot set the 320x240 video mode: no such mode");
   EXPECT_EQ(g.screen(), nullptr);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL is shut down again";
+}
+
+// With SDL's timer, audio, video and joystick started, the game asks SDL
+// once for a 320x240 software display at its depth (0: the display's own),
+// with no flags at all: no hardware surface, no double
+// buffer, no fullscreen, which a launcher's fullscreen request gets from a
+// toggle afterwards. A driver with hardware displays would otherwise show
+// the game's updates late or not at all.
+TEST_F(GameStartUp, AsksForASoftwareDisplayOfItsSizeAndDepth) {
+  for (const char* fullscreen : {static_cast<const char*>(nullptr), "1"}) {
+    for (const int bpp : {0, 8, 16, 24, 32}) {
+      SCOPED_TRACE(std::to_string(bpp) + " bpp" + (fullscreen ? ", fullscreen asked for" : ""));
+      reset();
+      if (fullscreen) setenv("VOLAMO_FULLSCREEN", fullscreen, 1);
+      game::Game g(bpp);
+      const bool started = g.start();
+      unsetenv("VOLAMO_FULLSCREEN");
+      ASSERT_TRUE(started) << g.error();
+      ASSERT_EQ(modes_asked.size(), 1u);
+      EXPECT_EQ(modes_asked[0].w, 320);
+      EXPECT_EQ(modes_asked[0].h, 240);
+      EXPECT_EQ(modes_asked[0].bpp, bpp);
+      EXPECT_EQ(modes_asked[0].flags, 0u);
+      ASSERT_TRUE(g.screen());
+      EXPECT_EQ(g.screen()->flags & (SDL_HWSURFACE | SDL_DOUBLEBUF), 0u) << "a software display";
+      EXPECT_EQ(g.screen()->w, 320);
+      EXPECT_EQ(g.screen()->h, 240);
+      // Audio too, though nothing plays.
+      const Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
+      EXPECT_EQ(SDL_WasInit(subsystems), subsystems);
+      g.pass();
+      EXPECT_TRUE(g.running());
+      g.shutdown();
+    }
+  }
 }
 
 // Each image the game loads fails in turn when its file cannot be opened at
