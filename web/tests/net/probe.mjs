@@ -9,9 +9,8 @@
 //   node probe.mjs ws ADDR PORT COUNT GAP_MS [MARK]...
 //       sends COUNT numbered messages GAP_MS apart and prints, as one JSON
 //       line, what came back: {sent, got, serverGot, up, down, longestGap,
-//       order} (see
-//       report()); prints {"mark":N} as the Nth message goes, so a test can
-//       change the wire at a known point of the stream. UDP then sends an
+//       order} (see report()); prints {"mark":N} as the Nth message goes,
+//       so a test can change the wire at a known point of the stream. UDP then sends an
 //       end datagram every END_GAP_MS until one comes back (the wire keeps
 //       the order, so every reply still to come has come by then; at most
 //       END_TRIES); the WebSocket, whose messages all arrive or the
@@ -27,8 +26,8 @@ const SERVE_LIMIT_MS = 300000;
 const now = () => Number(process.hrtime.bigint()) / 1e6;
 const print = (value) => process.stdout.write(JSON.stringify(value) + '\n');
 
-// Debian's node-ws, which the game's own server uses too.
-const ws = () => import('/usr/share/nodejs/ws/index.js').then((module) => module.default);
+// Debian's node-ws, found as the game's own server finds it.
+const ws = () => import('../../ws.mjs');
 
 async function serve(addr) {
   const { WebSocketServer } = await ws();
@@ -140,7 +139,7 @@ async function udpProbe(addr, port, count, gap, marks) {
 }
 
 async function wsProbe(addr, port, count, gap, marks) {
-  const WebSocket = await ws();
+  const { WebSocket } = await ws();
   const socket = new WebSocket(`ws://${addr}:${port}/`);
   await new Promise((done, failed) => { socket.once('open', done); socket.once('error', failed); });
   const replies = [];
