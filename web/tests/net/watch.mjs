@@ -93,11 +93,13 @@ export function passRate(from, to) {
 
 // Where the picture numbers of `frames` go back (a later frame of the
 // same game's instance showing an older picture): the pairs, none when all
-// is well.
+// is well. A frame numbered 0 shows no picture of the game (none yet, or
+// the game has ended under it) and is left out.
 export function backwards(frames) {
   const found = [];
-  for (let i = 1; i < frames.length; i++) {
-    const [a, b] = [frames[i - 1], frames[i]];
+  const shown = frames.filter((f) => f.n > 0);
+  for (let i = 1; i < shown.length; i++) {
+    const [a, b] = [shown[i - 1], shown[i]];
     if (a.g === b.g && a.n > b.n) found.push([a, b]);
   }
   return found;
