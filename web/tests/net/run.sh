@@ -3,6 +3,7 @@
 # build-web); `make net-test` runs it, and .ci/run through that. Each part
 # is bounded in time (NET_PART_SECONDS, default 600 s, then it is ended and
 # fails):
+#   0. the network cases' judgements on small fixtures (checks.test.mjs);
 #   1. the rig (rig.sh, rig.test.mjs): two namespaces over a vde wire with
 #      delay, loss and cuts, proved with a UDP and a WebSocket probe, and
 #      rig.sh's cleanup;
@@ -24,6 +25,9 @@ export VOLAMO_WEB_BUILD=$out
 
 bash "$web/npm-ci.sh" "$out"
 bounded() { timeout --kill-after=20 "$limit" "$@"; }
+
+echo "== the network cases' own checks, on fixtures"
+bounded node --test "$here/checks.test.mjs"
 
 echo "== the bad-network rig"
 bounded bash "$here/rig.sh" node --test "$here/rig.test.mjs"
