@@ -26,7 +26,6 @@
 # says why and exits 2: it never runs COMMAND without the rig.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
 prefix=netrig
 host_addr=10.231.0.1
 guest_addr=10.231.0.2
@@ -118,6 +117,7 @@ table netdev $prefix {
 }
 EOF
 done
+for _ in $(seq 100); do [ -S "$dir/wirefilter" ] && break; sleep 0.05; done
 [ -S "$dir/wirefilter" ] || die "wirefilter made no management socket"
 
 export NETRIG_DIR=$dir NETRIG_HOST_NS=$host_ns NETRIG_GUEST_NS=$guest_ns \
