@@ -6,7 +6,7 @@ import { canvas, freshCanvas, putImageData, showDimmed } from './layout.js';
 import { compiled, packageData, wantStart } from './loading.js';
 import { choose, fail, render, say } from './prompt.js';
 import { letGo, releaseFingers, steer, steering } from './touch.js';
-import { forgetPresses } from './pads.js';
+import { forgetPresses, watchPads } from './pads.js';
 
 // The instance of the game now running (its Module), or null.
 export let current = null;
@@ -78,6 +78,8 @@ function release() {
   showDimmed(lastImage);
   // The pad button that ended the game may still be held: it is no new press.
   forgetPresses();
+  // The prompt comes back (or the page fails): pads are looked at again.
+  watchPads();
 }
 
 // Starts a game; its instance is made in the next task.

@@ -1,7 +1,8 @@
 // The picture's place: the 320x240 canvas scaled by the largest whole number
 // of device pixels per game pixel that fits, placed on whole device pixels
 // (centred, or at the top on a touch screen held upright), laid out again on
-// a resize, in fullscreen and when the device pixel ratio changes; the
+// a resize, in fullscreen and when the device pixel ratio changes (each
+// heard through its event: nothing here runs a frame at a time); the
 // canvas each game gets, and the dimmed picture under the prompt.
 import { $, HEIGHT, WIDTH, touchCapable } from './status.js';
 
@@ -19,10 +20,9 @@ export let box = { left: 0, top: 0, width: WIDTH, height: HEIGHT };
 // below it is where the fingers go.
 export const portrait = () => touchCapable && window.innerHeight > window.innerWidth;
 
-// The device pixel ratio the page was last laid out at.
-export let laidOutRatio = 0;
 export function layout() {
-  const ratio = laidOutRatio = window.devicePixelRatio || 1;
+  const ratio = window.devicePixelRatio || 1;
+  watchRatio(ratio);
   const across = Math.round(window.innerWidth * ratio), down = Math.round(window.innerHeight * ratio);
   const factor = Math.max(1, Math.floor(Math.min(across / WIDTH, down / HEIGHT)));
   const w = WIDTH * factor, h = HEIGHT * factor;  // device pixels
@@ -38,19 +38,16 @@ export function layout() {
 
 // A change of device pixel ratio (browser zoom, another screen) need not
 // resize the window: a media query on the present ratio says when it ends.
-function watchRatio() {
-  const query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-  const changed = () => {
-    query.removeEventListener('change', changed);
-    layout();
-    watchRatio();
-  };
-  query.addEventListener('change', changed);
-}
-
-// Not every browser tells a change of ratio through the media query.
-export function checkRatio() {
-  if ((window.devicePixelRatio || 1) !== laidOutRatio) layout();
+// The query follows the ratio the page was last laid out at, however that
+// change was heard (chromium tells an emulated ratio by no event until the
+// next resize).
+let watched = null;  // { ratio, query, changed }
+function watchRatio(ratio) {
+  if (watched && watched.ratio === ratio) return;
+  if (watched) watched.query.removeEventListener('change', watched.changed);
+  const query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+  watched = { ratio, query, changed: () => layout() };
+  query.addEventListener('change', watched.changed);
 }
 
 // A picture under the prompt, dimmed: the court before the first game,
@@ -64,6 +61,12 @@ export function showDimmed(image) {
   canvas.classList.add('dim');
 }
 
+// The canvas's context made before SDL asks for it, opaque: the picture
+// covers it whole, and the browser need not blend it over the page.
+function opaque(element) {
+  element.getContext('2d', { alpha: false });
+}
+
 // Each game gets a canvas no game has used: SDL leaves its own empty.
 export function freshCanvas() {
   const next = document.createElement('canvas');
@@ -72,6 +75,7 @@ export function freshCanvas() {
   next.height = HEIGHT;
   next.tabIndex = -1;
   next.addEventListener('mousedown', () => next.focus());
+  opaque(next);
   canvas.replaceWith(next);
   canvas = next;
   layout();
@@ -90,7 +94,7 @@ export function toggleFullscreen() {
 export function installLayout() {
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  opaque(canvas);
   layout();
-  watchRatio();
   canvas.addEventListener('mousedown', () => canvas.focus());
 }

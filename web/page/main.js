@@ -20,23 +20,11 @@ import * as instances from './instances.js';
 const { $, volamo } = status;
 const stage = $('stage'), message = $('message');
 const again = $('again'), fullscreen = $('fullscreen'), end = $('end'), one = $('one'), two = $('two');
-// The page's own frame callback, taken before any game runs.
-const nextFrame = window.requestAnimationFrame.bind(window);
-
 layout.installLayout();
 instances.watchFrames();
 keys.installKeys();
 touch.installTouch();
-
-// Once a frame: new pad presses on the prompt, the fingers' steering, and a
-// change of ratio the media query missed.
-function watch() {
-  pads.pollPads();
-  if (touch.steering) touch.steer();
-  layout.checkRatio();
-  nextFrame(watch);
-}
-nextFrame(watch);
+pads.installPads();
 
 // A click or tap on the picture or the prompt starts, as the buttons do.
 document.addEventListener('mousedown', (event) => {

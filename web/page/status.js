@@ -17,6 +17,10 @@ export const volamo = window.volamo = {
   onFrame: null,    // called right after each frame the game draws
 };
 
+// The page's own frame callback, taken before any game runs (its runtime's
+// would be the game's).
+export const nextFrame = window.requestAnimationFrame.bind(window);
+
 export const touchCapable = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
 if (touchCapable) volamo.input = 'touch';
 

@@ -3,7 +3,9 @@
 // there names a row of the court; the page holds that bat's up or down key
 // until the bat's centre, as the game last drew it, reaches the row, then
 // lets go. The latest finger on a side decides; lifting it stops the bat.
-import { HEIGHT, prompting, volamo } from './status.js';
+// It steers after each frame the game draws and each animation frame, the
+// latter only while a finger is held or a key still held for one.
+import { HEIGHT, nextFrame, prompting, volamo } from './status.js';
 import { box, portrait } from './layout.js';
 import { KEYS, sendKey } from './keys.js';
 import { setInput } from './prompt.js';
@@ -17,6 +19,7 @@ const touchOrder = new Map();  // touch identifier -> when it went down
 let touchCount = 0;
 // A finger is down, or a key still held by one: steer() has work.
 export let steering = false;
+let stepping = false;  // a frame callback of the steering is pending
 
 // The court row at a finger's height: the picture's own row over its
 // height; in portrait the space below the picture stands for the court.
@@ -57,6 +60,17 @@ export function steer() {
     hold(side, direction);
     if (side.row !== null || side.held) steering = true;
   });
+  if (steering && !stepping) {
+    stepping = true;
+    nextFrame(step);
+  }
+}
+
+// Steering a frame at a time, beside the game's own frames (after each of
+// which it steers too), for as long as it has work.
+function step() {
+  stepping = false;
+  if (steering) steer();
 }
 
 function onTouch(event) {

@@ -242,8 +242,12 @@ function assertGolden(actual, name) {
 
 // A stand-in for navigator.getGamepads: `count` standard-layout pads whose
 // buttons and axes the test sets through window.__pads.set(index, changes).
-function stubGamepads(count) {
+// With `hidden`, a pad is listed only from its first change on, and that
+// change sends gamepadconnected first, as browsers do on a pad's first press.
+function stubGamepads(arg) {
+  const { count, hidden = false } = typeof arg === 'number' ? { count: arg } : arg;
   const pads = [];
+  const listed = new Set();
   let clock = 1;
   for (let index = 0; index < count; ++index) {
     pads.push({
@@ -253,11 +257,18 @@ function stubGamepads(count) {
     });
   }
   Object.defineProperty(Navigator.prototype, 'getGamepads', {
-    configurable: true, value: () => [...pads, null, null, null, null].slice(0, 4),
+    configurable: true,
+    value: () => [...pads.map((pad) => (!hidden || listed.has(pad) ? pad : null)), null, null, null, null].slice(0, 4),
   });
   window.__pads = {
     set(index, { buttons = {}, axes = {} }) {
       const pad = pads[index];
+      if (hidden && !listed.has(pad)) {
+        listed.add(pad);
+        const event = new Event('gamepadconnected');
+        Object.defineProperty(event, 'gamepad', { value: pad });
+        window.dispatchEvent(event);
+      }
       for (const [n, down] of Object.entries(buttons)) {
         pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
       }
@@ -695,10 +706,13 @@ describe('the picture at every device pixel ratio', () => {
     const { page } = session;
     await captureGoldenFrames(page);
     await startWithKey(page);
-    // The window keeps its size in CSS pixels: only the ratio changes.
+    // The ratio changes, the window keeping its size in CSS pixels, then the
+    // window is resized by a pixel: chromium tells an emulated ratio by no
+    // event of its own, the resize after it is what the page hears.
     for (const { ratio, factor } of [{ ratio: 2, factor: 5 }, { ratio: 1.25, factor: 3 }, { ratio: 1, factor: 2 }]) {
       await page.setViewport({ width: 800, height: 600, deviceScaleFactor: ratio });
-      assertBox(await waitBox(page, WIDTH * factor), { factor, ratio, width: 800, height: 600 }, `to ${ratio}`);
+      await page.setViewport({ width: 800, height: 601, deviceScaleFactor: ratio });
+      assertBox(await waitBox(page, WIDTH * factor), { factor, ratio, width: 800, height: 601 }, `to ${ratio}`);
       await waitFrames(page, 5);
       assert.equal(await page.evaluate(() => window.volamo.state), 'playing', `to ${ratio}: the game goes on`);
     }
@@ -723,6 +737,83 @@ test('the fullscreen button is hidden where the browser has no fullscreen for el
   await waitState(page, 'idle');
   assert.equal(await page.$eval('#fullscreen', (e) => e.hidden && getComputedStyle(e).display), 'none');
   await closePage(session);
+});
+
+// --- An idle page ----------------------------------------------------------------------
+
+// Before the page's scripts: a count of requestAnimationFrame calls.
+function countFrameCallbacks() {
+  const request = window.requestAnimationFrame;
+  window.__frameCalls = 0;
+  window.requestAnimationFrame = function (callback) {
+    window.__frameCalls += 1;
+    return request.call(this, callback);
+  };
+}
+// The frame callbacks asked for over the next 2 s of the page's clock (the
+// interval measured, not a wait for something to happen).
+const frameCallsOver2s = (page) => page.evaluate(() => new Promise((resolve) => {
+  const before = window.__frameCalls;
+  setTimeout(() => resolve(window.__frameCalls - before), 2000);
+}));
+// The canvas's box in CSS pixels once it is `deviceWidth` device pixels
+// wide, looked for on a timer: a frame callback would be counted.
+async function waitBoxByTimer(page, deviceWidth) {
+  const handle = await page.waitForFunction((w) => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return Math.abs(r.width * devicePixelRatio - w) <= 1 / 32 ? { x: r.x, y: r.y, width: r.width, height: r.height } : false;
+  }, { timeout: LIMIT, polling: 50 }, deviceWidth);
+  return handle.jsonValue();
+}
+
+describe('an idle page runs no frame loop', () => {
+  test('on the prompt and after a game, with no pad connected, no frame callback is asked for', async () => {
+    const session = await openPage({ setup: countFrameCallbacks });
+    const { page } = session;
+    await waitState(page, 'idle');
+    assert.equal(await frameCallsOver2s(page), 0, 'frame callbacks over 2 s on the prompt');
+    await startWithKey(page);
+    await page.keyboard.press('Escape');
+    await waitState(page, 'over');
+    assert.equal(await frameCallsOver2s(page), 0, 'frame callbacks over 2 s after a game');
+    // Still awake to a key.
+    await startWithKey(page);
+    await closePage(session);
+  });
+
+  test('a pad the browser lists at its first press (gamepadconnected) starts the game', { skip: NO_PAD_STUB }, async () => {
+    const session = await openPage({ setup: stubGamepads, setupArg: { count: 1, hidden: true } });
+    const { page } = session;
+    await waitState(page, 'idle');
+    await setPad(page, 0, { buttons: { 0: true } });
+    await waitState(page, 'playing');
+    assert.equal(await page.evaluate(() => window.volamo.input), 'pads');
+    await setPad(page, 0, { buttons: { 0: false } });
+    await closePage(session);
+  });
+
+  test('a change of ratio (the protocol\'s device metrics), then a resize: laid out again, no frame callback',
+    { skip: !can().cdp && 'this browser does not speak the DevTools protocol (Emulation.setDeviceMetricsOverride)' },
+    async () => {
+      const session = await openPage({ setup: countFrameCallbacks, viewport: { width: 800, height: 600 } });
+      const { page } = session;
+      await waitState(page, 'idle');
+      const before = await page.evaluate(() => window.__frameCalls);
+      const client = await page.createCDPSession();
+      // The ratio first, the window's size in CSS pixels kept: chromium
+      // tells the page of an emulated ratio by no event (neither the media
+      // query on the ratio nor a resize), so the resize after it is what the
+      // page hears; it lays out at the new ratio and size.
+      await client.send('Emulation.setDeviceMetricsOverride', { width: 800, height: 600, deviceScaleFactor: 2, mobile: false });
+      await client.send('Emulation.setDeviceMetricsOverride', { width: 1100, height: 850, deviceScaleFactor: 2, mobile: false });
+      assertBox(await waitBoxByTimer(page, WIDTH * 6), { factor: 6, ratio: 2, width: 1100, height: 850 }, 'ratio 2, resized');
+      // And back, in one step.
+      await client.send('Emulation.setDeviceMetricsOverride', { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
+      assertBox(await waitBoxByTimer(page, WIDTH * 2), { factor: 2, ratio: 1, width: 800, height: 600 }, 'ratio 1, resized');
+      assert.equal(await page.evaluate(() => window.__frameCalls), before, 'no frame callback');
+      await client.detach();
+      await closePage(session);
+    });
 });
 
 // --- Ready before the first key ------------------------------------------------------
