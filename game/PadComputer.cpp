@@ -20,7 +20,6 @@ constexpr std::uint32_t kRightBat =
 // What plays: the game's view it reads (owned by the game) and a player for
 // each side the computer has.
 struct Source {
-  Sides sides = Sides::kNone;
   const game::ShownPlaces* shown = nullptr;
   std::optional<::computer::Player> left, right;
 };
@@ -53,11 +52,14 @@ bool sides_from(const char* value, Sides* sides) {
   return false;
 }
 
+Sides detail::sides = Sides::kNone;
+
 void play(Sides sides, const game::ShownPlaces* shown, std::uint32_t seed) {
   Source& s = source();
   s = Source();
+  detail::sides = Sides::kNone;
   if (sides == Sides::kNone || !shown) return;
-  s.sides = sides;
+  detail::sides = sides;
   s.shown = shown;
   // Each side its own sequence: the right one's seed is the left one's
   // turned, so both sides from one seed never play in step.
@@ -77,7 +79,6 @@ void watch(const game::ShownPlaces* shown) {
   play(sides, shown, seed);
 }
 
-Sides sides() { return source().sides; }
 
 std::uint32_t held_buttons(Uint32 now_ms) {
   Source& s = source();
@@ -88,7 +89,7 @@ std::uint32_t held_buttons(Uint32 now_ms) {
 }
 
 std::uint32_t person_buttons(std::uint32_t buttons) {
-  switch (source().sides) {
+  switch (detail::sides) {
     case Sides::kNone: return buttons;
     case Sides::kRight: {
       const std::uint32_t moved = (buttons & button_bit(kX) ? button_bit(kStickUp) : 0) |

@@ -34,7 +34,11 @@ void watch(const game::ShownPlaces* shown);
 // or a null `shown` stops it.
 void play(Sides sides, const game::ShownPlaces* shown, std::uint32_t seed);
 
-Sides sides();
+// Asked once a poll: inline, a load.
+namespace detail {
+extern Sides sides;  // set by play() alone
+}  // namespace detail
+inline Sides sides() { return detail::sides; }
 
 // The pad layer's calls, once a poll. The handheld buttons (bit n for
 // button n) the computer holds at tick `now_ms`.
