@@ -52,6 +52,7 @@ web-bench: web deps-web-bench
 	node web/bench/load.mjs $(WEB_BUILD)
 	bash web/bench/passrate.sh $(WEB_BUILD)
 	node web/bench/rendezvous.mjs
+	unshare --net bash web/tests/netns.sh node web/bench/online.mjs $(WEB_BUILD)
 
 deps-web-bench:
 	$(call install_missing,$(WEB_TEST_PKGS) $(PLAY_PKGS) xvfb x11-utils)

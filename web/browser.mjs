@@ -56,14 +56,14 @@ function removingProfile(browser, profile) {
 
 // Starts chromium with a profile of its own, talking nothing to the network
 // by itself; close() ends it and removes the profile.
-export async function launchChromium(build, { protocolTimeout = 120000 } = {}) {
+export async function launchChromium(build, { protocolTimeout = 120000, args: extra = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'volamo-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--user-data-dir=' + profile,
     // A page behind another goes on at full speed.
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    '--disable-backgrounding-occluded-windows', '--mute-audio'];
+    '--disable-backgrounding-occluded-windows', '--mute-audio', ...extra];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteerOf(build).launch({ executablePath: findBrowser('chromium'), ignoreDefaultArgs: true,
@@ -74,7 +74,7 @@ export async function launchChromium(build, { protocolTimeout = 120000 } = {}) {
 // Starts firefox-esr headless over WebDriver BiDi with a profile of its own
 // (puppeteer's preferences, which already turn off updates, telemetry and
 // the like, plus those below); close() ends it and removes the profile.
-export async function launchFirefox(build, { protocolTimeout = 120000 } = {}) {
+export async function launchFirefox(build, { protocolTimeout = 120000, prefs = {} } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'volamo-firefox-'));
   const browser = await puppeteerOf(build).launch({
     browser: 'firefox', protocol: 'webDriverBiDi', executablePath: findBrowser('firefox'),
@@ -86,6 +86,7 @@ export async function launchFirefox(build, { protocolTimeout = 120000 } = {}) {
       // Fullscreen without its animation.
       'full-screen-api.transition-duration.enter': '0 0',
       'full-screen-api.transition-duration.leave': '0 0',
+      ...prefs,
     },
   });
   return removingProfile(browser, profile);

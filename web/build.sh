@@ -166,8 +166,12 @@ fi
 # wrapper: web/CMakeLists.txt holds the link options, the preloaded files
 # and the site's files, and puts the site together in $out/site.
 say "building the game"
+# What the page's modules import from npm (web/page/package.json), pinned by
+# its lock file, for esbuild to bundle.
+bash "$here/npm-ci.sh" "$out" "$here/page" page-node
 logged "$out/game-configure.log" emcmake cmake -S "$top" -B "$out/game" -DVOLAMO_TARGET=web \
-  -DVOLAMO_WERROR=ON -DVOLAMO_WEB_SDL_PREFIX="$prefix" -DVOLAMO_WEB_SITE_DIR="$out/site"
+  -DVOLAMO_WERROR=ON -DVOLAMO_WEB_SDL_PREFIX="$prefix" -DVOLAMO_WEB_SITE_DIR="$out/site" \
+  -DVOLAMO_WEB_NODE_MODULES="$out/page-node/node_modules"
 cmake --build "$out/game" -j "$jobs" --target site
 # The sizes of the two files the page fetches, for its progress bar (a
 # server that compresses them sends other lengths).

@@ -8,7 +8,9 @@
 #      once in each browser of VOLAMO_BROWSERS (default: Debian's chromium,
 #      then firefox-esr), under node's test runner, with puppeteer-core
 #      installed into $1/node by `npm ci` from the lock file in web/tests.
-#      A check that a browser cannot make is skipped there, saying why.
+#      A check that a browser cannot make is skipped there, saying why;
+#   4. online play between two browsers (web/tests/online.test.mjs, and the
+#      page's message readers in node: web/tests/online-messages.test.mjs).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,11 +24,19 @@ gcc -std=c11 -O2 -Wall -Wextra -Werror -o "$out/glibc_rand_test" \
 
 bash "$here/npm-ci.sh" "$out"
 
-echo "== the web server and its rendezvous"
-node --test "$here/tests/serve.test.mjs" "$here/tests/rendezvous.test.mjs"
+echo "== the web server and its rendezvous; the page's readers of online play's messages"
+node --test "$here/tests/serve.test.mjs" "$here/tests/rendezvous.test.mjs" "$here/tests/online-messages.test.mjs"
 
 mapfile -t browser_tests < <(grep -l 'launchBrowser' "$here"/tests/*.test.mjs)
 for browser in ${VOLAMO_BROWSERS:-chromium firefox}; do
   echo "== the page in headless $browser: ${browser_tests[*]##*/}"
   VOLAMO_BROWSER=$browser VOLAMO_WEB_BUILD=$out node --test "${browser_tests[@]}"
 done
+
+# Online play: two pages, each in a browser of its own (the host in
+# chromium, the guest in chromium and in firefox-esr), and the server, in a
+# network namespace that this run makes (web/tests/netns.sh), so that no
+# packet of theirs leaves the machine. It needs root (CI has it); without a
+# namespace the test fails, saying why.
+echo "== online play, two pages in a network namespace of their own"
+unshare --net bash "$here/tests/netns.sh" env VOLAMO_WEB_BUILD="$out" node --test "$here/tests/online.test.mjs"

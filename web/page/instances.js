@@ -12,6 +12,13 @@ import { forgetPresses, watchPads } from './pads.js';
 export let current = null;
 // The game's last frame, shown under the prompt after it.
 export let lastImage = null;
+// Online play's hold on the games while it is chosen (online.js), or null:
+//   requestStart()   a start asked for on the prompt (online play decides)
+//   env()            what each game's environment gets besides the page's
+//   started(module)  a game's runtime is up; frame(module): it drew a
+//   picture (called in a microtask after the frame); ended(status): it ended
+let online = null;
+export function setOnline(hooks) { online = hooks; }
 // The listeners the running game's runtime has added to the page and not
 // yet taken away.
 let leftovers = null;
@@ -46,6 +53,10 @@ export function watchFrames() {
       volamo.frames += 1;
       // The bats are steered between passes, not inside SDL's drawing.
       if (steering) queueMicrotask(steer);
+      if (online) {
+        const module = current;
+        queueMicrotask(() => { if (online && module === current) online.frame(module); });
+      }
       if (volamo.onFrame) volamo.onFrame(this);
     }
   };
@@ -54,6 +65,7 @@ export function watchFrames() {
 // A start asked for on the prompt, with the number of players if it names
 // one; while the files still load, the game starts once they are here.
 export function requestStart(players) {
+  if (online) return online.requestStart();
   if (players) choose(players);
   if (volamo.state === 'loading') {
     wantStart();
@@ -117,12 +129,14 @@ function instantiate() {
       // page scales the picture itself.
       m.ENV.SDL12COMPAT_HIGHDPI = '0';
       // One player: the computer plays the right bat.
-      if (players === 1) m.ENV.VOLAMO_COMPUTER = 'right';
+      if (players === 1 && !online) m.ENV.VOLAMO_COMPUTER = 'right';
+      Object.assign(m.ENV, online?.env());
     }],
     onRuntimeInitialized: () => {
       volamo.state = 'playing';
       volamo.games += 1;
       render();
+      online?.started(module);
     },
     onExit: (status) => {
       if (module !== current) return;
@@ -133,11 +147,13 @@ function instantiate() {
       } else {
         fail('The game could not start (status ' + status + ').');
       }
+      online?.ended(status);
     },
     onAbort: (what) => {
       if (module !== current) return;
       release();
       fail('The game stopped: ' + what);
+      online?.ended(-1);
     },
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),

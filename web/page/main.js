@@ -16,6 +16,7 @@ import * as keys from './keys.js';
 import * as touch from './touch.js';
 import * as pads from './pads.js';
 import * as instances from './instances.js';
+import { offerOnline } from './online-choice.js';
 
 const { $, volamo } = status;
 const stage = $('stage'), message = $('message');
@@ -55,10 +56,16 @@ fullscreen.addEventListener('click', () => {
 // rather than importing them again (a second copy would be a second page).
 // The name is a variable so that esbuild leaves the import to the browser.
 const ONLINE = './online.js';
-function playOnline() {
-  const page = { status, layout, prompt, loading, keys, touch, pads, instances };
-  return import(ONLINE).then((online) => online.start(page));
+function playOnline(config, room) {
+  // What online.js uses of the page, in this order (an array: the names of
+  // an object's keys would stay in page.js, whose bytes are counted).
+  const page = [prompt.render, prompt.say, prompt.alsoRender, touch.giveWholeScreen, instances.setOnline,
+    instances.begin, () => instances.current];
+
+
+  return import(ONLINE).then((online) => online.start(page, config, room));
 }
+offerOnline(playOnline);
 
 prompt.render();
 volamo.ready = loading.prepare();

@@ -24,6 +24,10 @@ const CONTROLS = {
   },
 };
 
+// Online play's own part of the prompt, drawn after the rest (online.js).
+let renderOnline = null;
+export function alsoRender(fn) { renderOnline = fn; }
+
 function kib(n) { return Math.round(n / 1024).toLocaleString('en') + ' KiB'; }
 
 // Shows what the state, the way of playing and the choice call for.
@@ -54,6 +58,7 @@ export function render() {
     text.textContent = startWanted ? 'starting as soon as the game has loaded'
       : touch ? 'tap to start' : 'press a key or a pad button to start';
   }
+  if (renderOnline) renderOnline();
 }
 
 // The message line alone, for a state render() leaves it to its caller.

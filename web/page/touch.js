@@ -17,6 +17,11 @@ const sides = [
 ];
 const touchOrder = new Map();  // touch identifier -> when it went down
 let touchCount = 0;
+// The bat whose zone is the whole screen (0 left, 1 right), or null for
+// the zones of one player (the left, everywhere) or two (a side each).
+// Online play sets it: each page's own player has the whole screen.
+let wholeScreen = null;
+export function giveWholeScreen(side) { wholeScreen = side; }
 // A finger is down, or a key still held by one: steer() has work.
 export let steering = false;
 let stepping = false;  // a frame callback of the steering is pending
@@ -88,7 +93,8 @@ function onTouch(event) {
   }
   const latest = [null, null], when = [0, 0];
   for (const touch of event.touches) {
-    const side = volamo.players === 1 || touch.clientX < window.innerWidth / 2 ? 0 : 1;
+    const side = wholeScreen !== null ? wholeScreen
+      : volamo.players === 1 || touch.clientX < window.innerWidth / 2 ? 0 : 1;
     const order = touchOrder.get(touch.identifier) || 0;
     if (order >= when[side]) { when[side] = order; latest[side] = rowAt(touch.clientY); }
   }
