@@ -159,6 +159,10 @@ help:
 	  '  web-bench         load times on emulated 4G lines; pass rate and CPU use of' \
 	  '                    the page beside the desktop game' \
 	  '                    installs: as web-test, and $(strip $(PLAY_PKGS)) xvfb x11-utils' \
+	  '  net-test          online play on bad networks (needs root): the rig of two' \
+	  '                    network namespaces, coturn with chromium, the game over the rig' \
+	  '  net-bench         online play'"'"'s figures over the rig (delay, loss)' \
+	  '                    installs (both): as web-test, and $(strip $(NET_PKGS))' \
 	  '' \
 	  'Generated files' \
 	  '  assets            rewrite assets/, the desktop icons and the example sheet' \
@@ -168,7 +172,7 @@ help:
 	  '' \
 	  'Packages alone' \
 	  '  deps-play deps-test deps-bench deps-cross deps-deb deps-deb-test deps-fuzz deps-soak' \
-	  '  deps-web deps-web-test deps-web-bench' \
+	  '  deps-web deps-web-test deps-web-bench deps-net-test' \
 	  '                    install what the target of the same name needs' \
 	  '' \
 	  'Build options (cmake -DNAME=...), as the top-level CMakeLists.txt declares them:'
