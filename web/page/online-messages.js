@@ -76,7 +76,10 @@ export function readPicture(data, newest, out = {}) {
   if (view.getUint16(0, true) !== PICTURE_VERSION) return why('wrong version');
   const game = view.getUint32(4, true), number = view.getUint32(8, true);
   if (!game || !number) return why('out of range');
-  if (newest && (game < newest.game || (game === newest.game && number <= newest.number))) return why('going back');
+  // The host sends its newest picture again while nothing new is shown (the
+  // pause after a point): the same one again is no fault, one older is.
+  if (newest && game === newest.game && number === newest.number) return why('again');
+  if (newest && (game < newest.game || (game === newest.game && number < newest.number))) return why('going back');
   return { game, number };
 }
 

@@ -158,8 +158,10 @@ export class Session {
     const why = {};
     const picture = readPicture(data, this.newest, why);
     if (!picture) {
-      // Even a picture that goes back is a word from the host.
-      if (why.why === 'going back') this.hear();
+      // Even a picture that goes back is a word from the host; the newest
+      // sent again (its standing picture) is nothing more, and no fault.
+      if (why.why === 'going back' || why.why === 'again') this.hear();
+      if (why.why === 'again') return undefined;
       return counted(this.dropped, 'pictures', why.why);
     }
     this.hear();

@@ -102,7 +102,7 @@ describe('the pictures channel\'s reader', () => {
     [picture(1, 1, { version: 0 }), null, 'wrong version'],
     [picture(0, 1), null, 'out of range'],
     [picture(1, 0), null, 'out of range'],
-    [picture(1, 7), { game: 1, number: 7 }, 'going back'],         // the same one again
+    [picture(1, 7), { game: 1, number: 7 }, 'again'],              // the host's standing picture, sent again
     [picture(1, 6), { game: 1, number: 7 }, 'going back'],
     [picture(1, 0xFFFFFFFF), { game: 2, number: 1 }, 'going back'], // an earlier game
   ];
@@ -266,9 +266,10 @@ describe('a session', () => {
     assert.deepEqual(log.started, [1]);
     s.gameReady();
     assert.deepEqual(log.shown, [5], 'the kept one shown once ready');
-    for (const n of [4, 5, 7, 6, 8]) s.onPicture(picture(1, n));
+    for (const n of [4, 5, 7, 7, 6, 8]) s.onPicture(picture(1, n));
     assert.deepEqual(log.shown, [5, 7, 8]);
-    assert.equal(s.dropped.why['pictures: going back'], 3);
+    assert.equal(s.dropped.why['pictures: going back'], 2, 'older ones counted (4, 6)');
+    assert.equal(s.dropped.why['pictures: again'], undefined, 'the newest sent again is no fault');
     s.onControl('{"t":"end"}');
     assert.deepEqual(log.ended, ['friend']);
     s.gameEnded();
