@@ -256,7 +256,6 @@ async function measure(browserName, what, origin) {
 // and play's variants are read only when named there.
 const usual = Object.keys(CASES).filter((what) => !(what in DRAW_VARIANTS) && !(what in PLAY_VARIANTS));
 let cases = (process.env.VOLAMO_BENCH_CASES || usual.join(' ')).split(/\s+/).filter(Boolean);
-for (const what of cases) if (!CASES[what]) throw new Error(`no case ${what}: ${Object.keys(CASES).join(', ')}`);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const server = await serveFolder(join(build, 'site'), 0, extraPages);
 const origin = 'http://127.0.0.1:' + server.address().port;
@@ -267,6 +266,7 @@ if (before) {
   CASES['play-before'] = (page) => CASES.play(page, beforeOrigin);
   if (!process.env.VOLAMO_BENCH_CASES) cases.push('prompt-before', 'play-before');
 }
+for (const what of cases) if (!CASES[what]) throw new Error(`no case ${what}: ${Object.keys(CASES).join(', ')}`);
 try {
   console.log(`per cent of one core, all of the browser's processes, ${seconds} s a reading, median of ${runs} (range)`);
   for (const browserName of browsersArg.split(/\s+/).filter(Boolean)) {
