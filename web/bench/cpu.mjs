@@ -14,6 +14,9 @@
 //           least a page can do that shows the game's pictures)
 //   prompt  the game's page on its prompt, ready (nothing moves)
 //   play    the game's page playing, from its first frame, no input
+// Other ways of showing the draw page's pictures (draw-desync, draw-dirty, ...:
+// DRAW_VARIANTS) and of play's (play-desync, play-dirty, ...: PLAY_VARIANTS)
+// are read when named in VOLAMO_BENCH_CASES.
 // VOLAMO_BENCH_CASES="blank prompt" reads only those; VOLAMO_BENCH_BEFORE=SITE
 // adds "prompt-before" and "play-before", the same on another site folder
 // (an earlier build), read in the same runs. Prints the median of
