@@ -14,6 +14,9 @@
 //           least a page can do that shows the game's pictures)
 //   prompt  the game's page on its prompt, ready (nothing moves)
 //   play    the game's page playing, from its first frame, no input
+// Other ways of showing the draw page's pictures (draw-desync, draw-dirty, ...:
+// DRAW_VARIANTS) and of play's (play-desync, play-dirty, ...: PLAY_VARIANTS)
+// are read when named in VOLAMO_BENCH_CASES.
 // VOLAMO_BENCH_CASES="blank prompt" reads only those; VOLAMO_BENCH_BEFORE=SITE
 // adds "prompt-before" and "play-before", the same on another site folder
 // (an earlier build), read in the same runs. Prints the median of
@@ -81,6 +84,67 @@ function treeCpu(root) {
   return { whole, byKind };
 }
 
+// The draw page's script: the timer loop, and every PASSES_PER_PICTURE-th
+// timer a new 320x240 picture shown 3 times as large, in one of the ways
+// below (the default, a canvas of 320x240 CSS-scaled with putImageData,
+// is SDL's and the page's way).
+//   context  the 2D context's attributes ({ alpha, desynchronized, willReadFrequently })
+//   smooth   no image-rendering: pixelated (the browser's filtered scaling)
+//   scale    'css' (width and height), 'transform' (a CSS scale of 3), or
+//            'draw' (a canvas of 960x720, the picture put on a 320x240
+//            canvas off the page and drawn over it with drawImage, unsmoothed)
+//   bitmap   a 'bitmaprenderer' context given an ImageBitmap of each picture
+//   dirty    only a 16x16 square of the picture changes, and only it is put
+//            (putImageData's dirty rectangle)
+function drawScript({ context = {}, smooth = false, scale = 'css', bitmap = false, dirty = false } = {}) {
+  const big = scale === 'draw';
+  const size = scale === 'css' ? 'width:960px;height:720px' : scale === 'transform'
+    ? 'width:320px;height:240px;transform:scale(3);transform-origin:0 0' : 'width:960px;height:720px';
+  return `
+    const canvas = document.createElement('canvas');
+    canvas.width = ${big ? 960 : 320}; canvas.height = ${big ? 720 : 240};
+    canvas.style.cssText = 'position:fixed;left:0;top:0;${size}${smooth ? '' : ';image-rendering:pixelated'}';
+    document.body.appendChild(canvas);
+    const shown = canvas.getContext(${bitmap ? "'bitmaprenderer'" : `'2d', ${JSON.stringify(context)}`});
+    const source = ${big || bitmap ? 'document.createElement(\'canvas\')' : 'canvas'};
+    source.width = 320; source.height = 240;
+    const context = ${big || bitmap ? `source.getContext('2d', ${JSON.stringify(context)})` : 'shown'};
+    if (${big}) shown.imageSmoothingEnabled = false;
+    const image = context.createImageData(320, 240), pixels = new Uint32Array(image.data.buffer);
+    pixels.fill(0xff000000);
+    let pass = 0, picture = 0;
+    function show() {
+      ++picture;
+      if (${dirty}) {
+        const x = (picture * 5) % 304, y = (picture * 3) % 224;
+        for (let row = y; row < y + 16; ++row) pixels.fill(0xff000000 | picture * 0x10101, row * 320 + x, row * 320 + x + 16);
+        context.putImageData(image, 0, 0, x, y, 16, 16);
+      } else {
+        image.data.fill(picture & 255);
+        context.putImageData(image, 0, 0);
+      }
+      if (${big}) shown.drawImage(source, 0, 0, 960, 720);
+      if (${bitmap}) createImageBitmap(image).then((b) => shown.transferFromImageBitmap(b));
+    }
+    (function loop() {
+      if (++pass % ${PASSES_PER_PICTURE} === 0) show();
+      setTimeout(loop, 5);
+    })();`;
+}
+// Other ways of showing the draw page's pictures (drawScript's options),
+// each a case of its own: draw-opaque is the page's canvas.
+const DRAW_VARIANTS = {
+  'draw-opaque': { context: { alpha: false } },
+  'draw-smooth': { context: { alpha: false }, smooth: true },
+  'draw-desync': { context: { alpha: false, desynchronized: true } },
+  'draw-readback': { context: { alpha: false, willReadFrequently: true } },
+  'draw-transform': { context: { alpha: false }, scale: 'transform' },
+  'draw-big': { context: { alpha: false }, scale: 'draw' },
+  'draw-bitmap': { bitmap: true },
+  'draw-dirty': { context: { alpha: false }, dirty: true },
+  'draw-desync-dirty': { context: { alpha: false, desynchronized: true }, dirty: true },
+};
+
 const empty = (script) => '<!doctype html><html><head><link rel="icon" href="data:,"></head><body style="background:#000">' +
   (script ? `<script>${script}</script>` : '') + '</body></html>';
 const extraPages = {
@@ -89,20 +153,9 @@ const extraPages = {
   '/bench-frames.html': empty('(function loop() { requestAnimationFrame(loop); })();'),
   // What playing cannot do without: the timer loop, and a new 320x240
   // picture scaled 3 times on the screen as often as the game shows one.
-  '/bench-draw.html': empty(`
-    const canvas = document.createElement('canvas');
-    canvas.width = 320; canvas.height = 240;
-    canvas.style.cssText = 'position:fixed;left:0;top:0;width:960px;height:720px;image-rendering:pixelated';
-    document.body.appendChild(canvas);
-    const context = canvas.getContext('2d'), image = context.createImageData(320, 240);
-    let pass = 0;
-    (function loop() {
-      if (++pass % ${PASSES_PER_PICTURE} === 0) {
-        image.data.fill(pass & 255);
-        context.putImageData(image, 0, 0);
-      }
-      setTimeout(loop, 5);
-    })();`),
+  '/bench-draw.html': empty(drawScript()),
+  ...Object.fromEntries(Object.entries(DRAW_VARIANTS).map(([name, options]) =>
+    [`/bench-${name}.html`, empty(drawScript(options))])),
 };
 
 // How each case gets to what it measures.
@@ -111,13 +164,16 @@ const CASES = {
   timer: (page, origin) => page.goto(origin + '/bench-timer.html', { waitUntil: 'load' }),
   frames: (page, origin) => page.goto(origin + '/bench-frames.html', { waitUntil: 'load' }),
   draw: (page, origin) => page.goto(origin + '/bench-draw.html', { waitUntil: 'load' }),
+  ...Object.fromEntries(Object.keys(DRAW_VARIANTS).map((name) =>
+    [name, (page, origin) => page.goto(origin + `/bench-${name}.html`, { waitUntil: 'load' })])),
   prompt: async (page, origin) => {
     await page.goto(origin + '/', { waitUntil: 'load' });
     await page.waitForFunction(() => window.volamo?.state === 'idle', { timeout: LIMIT, polling: 100 });
     // The service worker's one fetch of the build's files is no idle cost.
     await page.evaluate(() => navigator.serviceWorker?.ready);
   },
-  play: async (page, origin) => {
+  play: async (page, origin, before) => {
+    if (before) await page.evaluateOnNewDocument(before);
     await page.goto(origin + '/', { waitUntil: 'load' });
     await page.waitForFunction(() => window.volamo?.state === 'idle', { timeout: LIMIT, polling: 100 });
     await page.keyboard.press('x');
@@ -125,11 +181,61 @@ const CASES = {
   },
 };
 
+// Play with the page's way of showing its pictures changed by a script run
+// before the page's own, each a case of its own:
+//   play-desync    the canvas's 2D context made desynchronized (low latency)
+//   play-sync      ... made not desynchronized
+//   play-readback  ... made with willReadFrequently
+//   play-dirty     each picture put only where it differs from the last
+//                  (one rectangle around every changed pixel)
+//   play-desync-dirty  both
+const withContext = (extra) => `{
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+    return getContext.call(this, type, type === '2d' ? { ...attributes, ...${JSON.stringify(extra)} } : attributes);
+  };
+}`;
+const PLAY_VARIANTS = {
+  'play-desync': withContext({ desynchronized: true }),
+  'play-sync': withContext({ desynchronized: false }),
+  'play-readback': withContext({ willReadFrequently: true }),
+  'play-dirty': `{
+    const put = CanvasRenderingContext2D.prototype.putImageData, last = new WeakMap();
+    CanvasRenderingContext2D.prototype.putImageData = function (image, x, y) {
+      if (arguments.length !== 3) return put.apply(this, arguments);
+      const now = new Uint32Array(image.data.buffer), w = image.width, h = image.height;
+      let was = last.get(this);
+      if (!was || was.length !== now.length) {
+        last.set(this, now.slice());
+        return put.call(this, image, x, y);
+      }
+      let top = h, bottom = -1, left = w, right = -1;
+      for (let row = 0; row < h; ++row) {
+        const at = row * w;
+        for (let col = 0; col < w; ++col) {
+          if (now[at + col] !== was[at + col]) {
+            if (row < top) top = row;
+            bottom = row;
+            if (col < left) left = col;
+            if (col > right) right = col;
+          }
+        }
+      }
+      was.set(now);
+      if (bottom >= 0) put.call(this, image, x, y, left, top, right - left + 1, bottom - top + 1);
+    };
+  }`,
+};
+PLAY_VARIANTS['play-desync-dirty'] = PLAY_VARIANTS['play-desync'] + PLAY_VARIANTS['play-dirty'];
+for (const [name, script] of Object.entries(PLAY_VARIANTS)) CASES[name] = (page, origin) => CASES.play(page, origin, script);
+
 // One reading: per cent of a core over `seconds`.
 async function measure(browserName, what, origin) {
   const browser = await launchBrowser(build, { name: browserName });
   try {
     const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
     await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
     await CASES[what](page, origin);
     await sleep(SETTLE_MS);
@@ -140,6 +246,7 @@ async function measure(browserName, what, origin) {
     if (what.startsWith('play') && await page.evaluate(() => window.volamo.state) !== 'playing') {
       throw new Error('the game ended before the reading did');
     }
+    if (errors.length) throw new Error(`${what}: ${errors[0]}`);
     const kinds = {};
     for (const [kind, cpu] of Object.entries(used.byKind)) kinds[kind] = (cpu - (before.byKind[kind] || 0)) / wall * 100;
     return { whole: (used.whole - before.whole) / wall * 100, kinds };
@@ -148,9 +255,10 @@ async function measure(browserName, what, origin) {
   }
 }
 
-// VOLAMO_BENCH_CASES="blank prompt" reads only those.
-let cases = (process.env.VOLAMO_BENCH_CASES || Object.keys(CASES).join(' ')).split(/\s+/).filter(Boolean);
-for (const what of cases) if (!CASES[what]) throw new Error(`no case ${what}: ${Object.keys(CASES).join(', ')}`);
+// VOLAMO_BENCH_CASES="blank prompt" reads only those; the draw page's
+// and play's variants are read only when named there.
+const usual = Object.keys(CASES).filter((what) => !(what in DRAW_VARIANTS) && !(what in PLAY_VARIANTS));
+let cases = (process.env.VOLAMO_BENCH_CASES || usual.join(' ')).split(/\s+/).filter(Boolean);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const server = await serveFolder(join(build, 'site'), 0, extraPages);
 const origin = 'http://127.0.0.1:' + server.address().port;
@@ -161,6 +269,7 @@ if (before) {
   CASES['play-before'] = (page) => CASES.play(page, beforeOrigin);
   if (!process.env.VOLAMO_BENCH_CASES) cases.push('prompt-before', 'play-before');
 }
+for (const what of cases) if (!CASES[what]) throw new Error(`no case ${what}: ${Object.keys(CASES).join(', ')}`);
 try {
   console.log(`per cent of one core, all of the browser's processes, ${seconds} s a reading, median of ${runs} (range)`);
   for (const browserName of browsersArg.split(/\s+/).filter(Boolean)) {

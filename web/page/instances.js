@@ -3,6 +3,7 @@
 // it draws them, and let go when it ends, whichever way.
 import { volamo } from './status.js';
 import { canvas, freshCanvas, putImageData, showDimmed } from './layout.js';
+import { putChanged } from './changed.js';
 import { compiled, packageData, wantStart } from './loading.js';
 import { choose, fail, render, say } from './prompt.js';
 import { letGo, releaseFingers, steer, steering } from './touch.js';
@@ -47,7 +48,9 @@ function trackListeners() {
 // the page counts the game's frames there and steers between passes.
 export function watchFrames() {
   CanvasRenderingContext2D.prototype.putImageData = function (image) {
-    putImageData.apply(this, arguments);
+    // The game's whole picture goes to the canvas only where it changed.
+    if (this.canvas === canvas && current && arguments.length === 3) putChanged(this, image, arguments[1], arguments[2]);
+    else putImageData.apply(this, arguments);
     if (this.canvas === canvas && current) {
       lastImage = image;
       volamo.frames += 1;

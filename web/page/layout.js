@@ -61,10 +61,13 @@ export function showDimmed(image) {
   canvas.classList.add('dim');
 }
 
-// The canvas's context made before SDL asks for it, opaque: the picture
-// covers it whole, and the browser need not blend it over the page.
+// The canvas's context made before SDL asks for it, opaque (the picture
+// covers it whole: the browser need not blend it over the page) and
+// desynchronized (chromium sends each new picture to its compositor
+// itself, without a rendering update of the page: 40 % less CPU a picture,
+// docs/performance.md; the picture shown is the same).
 function opaque(element) {
-  element.getContext('2d', { alpha: false });
+  element.getContext('2d', { alpha: false, desynchronized: true });
 }
 
 // Each game gets a canvas no game has used: SDL leaves its own empty.
