@@ -25,11 +25,12 @@
 // the prompt within 0.5 points of the blank page; play at most 2.5 times
 // the timer loop. A benchmark, not a test: its figures depend on the
 // machine and its load.
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launchBrowser } from '../browser.mjs';
+import { processTree } from './proc-cpu.mjs';
 import { serveFolder } from '../serve.mjs';
 
 const top = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -37,7 +38,6 @@ const [where = join(top, 'build-web'), secondsArg = '10', runsArg = '3', browser
   = process.argv.slice(2);
 const build = resolve(where);
 const seconds = Number(secondsArg), runs = Number(runsArg);
-const TICKS = 100;  // clock ticks per second in /proc/PID/stat (USER_HZ)
 const LIMIT = 60000;
 const SETTLE_MS = 2000;
 // The game's passes a second over the pictures it shows a second with no
@@ -59,27 +59,13 @@ function kindOf(pid) {
 
 // CPU seconds of `root` and every process below it, whole and by kind.
 function treeCpu(root) {
-  const stats = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const text = readFileSync(join('/proc', name, 'stat'), 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.push({ pid: Number(name), ppid: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]) });
-    } catch { /* gone meanwhile */ }
-  }
-  const inTree = new Set([root]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const s of stats) if (!inTree.has(s.pid) && inTree.has(s.ppid)) { inTree.add(s.pid); grew = true; }
-  }
   const byKind = {};
   let whole = 0;
-  for (const s of stats.filter((t) => inTree.has(t.pid))) {
+  for (const s of processTree(root)) {
     let kind = 'gone';
     try { kind = kindOf(s.pid); } catch { /* gone meanwhile */ }
-    byKind[kind] = (byKind[kind] || 0) + s.cpu / TICKS;
-    whole += s.cpu / TICKS;
+    byKind[kind] = (byKind[kind] || 0) + s.cpu;
+    whole += s.cpu;
   }
   return { whole, byKind };
 }

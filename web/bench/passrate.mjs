@@ -11,35 +11,17 @@
 // of 5 ms becomes, through sdl12-compat, SDL 2 and Asyncify's
 // emscripten_sleep, one setTimeout of 5 ms that resumes the game. Frames
 // would not do: a pass where nothing moved draws nothing.
-import { readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launchBrowser } from '../browser.mjs';
+import { processTree } from './proc-cpu.mjs';
 import { serveFolder } from '../serve.mjs';
 
 const [buildArg, seconds = '10', ratio = '1', browserName = 'chromium'] = process.argv.slice(2);
 const build = resolve(buildArg);
 const PASS_MS = 5;      // the game's sleep a pass (game/Game.h)
 const PAUSE_MS = 2000;  // its pause after a point
-const TICKS = 100;  // clock ticks per second in /proc/PID/stat (USER_HZ)
-
 // CPU seconds of `root` and every process below it.
-function treeCpu(root) {
-  const stats = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const text = readFileSync(join('/proc', name, 'stat'), 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.push({ pid: Number(name), ppid: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]) });
-    } catch { /* gone meanwhile */ }
-  }
-  const inTree = new Set([root]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const s of stats) if (!inTree.has(s.pid) && inTree.has(s.ppid)) { inTree.add(s.pid); grew = true; }
-  }
-  return stats.filter((s) => inTree.has(s.pid)).reduce((sum, s) => sum + s.cpu, 0) / TICKS;
-}
+const treeCpu = (root) => processTree(root).reduce((sum, s) => sum + s.cpu, 0);
 
 const server = await serveFolder(join(build, 'site'), 0);
 const browser = await launchBrowser(build, { name: browserName });
