@@ -11,6 +11,8 @@ import {
   readControl, readPicture, readServer,
 } from '../page/online-messages.js';
 import { Session, TIMES } from '../page/online-session.js';
+import { randomInt } from 'node:crypto';
+import { generator } from './rendezvous-fuzz.mjs';
 
 const TOKEN = 'AAAAAAAAAAAAAAAAAAAAAA', SEAT = 'abcdefghijklmnopqrstu_';
 
@@ -332,4 +334,80 @@ describe('a session', () => {
     s.onControl('{"t":"ping","at":1}');
     assert.equal(log.control.length, sent);
   });
+});
+
+// Random and mutated messages through the page's readers and through both
+// sides of a session, from a seed (printed, so a failing run is made again
+// as it was). A short run here; a longer one by hand:
+//   VOLAMO_FUZZ_COUNT=1000000 VOLAMO_FUZZ_SEED=N node --test web/tests/online-messages.test.mjs
+// Nothing may throw; what a reader takes must read back as itself; the host's
+// game may be handed no button but the guest's own; the guest shows no
+// picture older than one it showed.
+test('seeded fuzz: the page\'s readers and a session under random and mutated messages', (t) => {
+  const seed = Number(process.env.VOLAMO_FUZZ_SEED) || randomInt(1, 2 ** 31);
+  const count = Number(process.env.VOLAMO_FUZZ_COUNT) || 20000;
+  t.diagnostic(`seed ${seed} (VOLAMO_FUZZ_SEED=${seed} to run it again)`);
+  const g = generator(seed);
+  const CONTROL = ['{"t":"ping","at":5}', '{"t":"pong","at":1.5}', keys(BUTTON_X), keys(BUTTON_Y | BUTTON_START),
+    '{"t":"start"}', '{"t":"started","game":2}', '{"t":"end"}', '{"t":"leave"}'];
+  const SERVER = [`{"type":"room","room":"${TOKEN}","seat":"${SEAT}","role":"host"}`, '{"type":"peer","present":true}',
+    '{"type":"ended"}', '{"type":"signal","data":{"candidate":null}}',
+    '{"type":"signal","data":{"description":{"type":"offer","sdp":"v=0"}}}'];
+  const ODD = [null, undefined, 0, -1, 1e308, NaN, '', '{}', '[]', 'null', '"x"', true, {}, [], 2 ** 32, '\u0000',
+    '{"t":"keys","buttons":1e400}', '{"t":"__proto__"}', '{"__proto__":{"t":"start"}}'];
+  // A text with some characters replaced, cut or repeated.
+  const mutateText = (text) => {
+    const chars = [...text];
+    for (let i = g.below(4); i >= 0; --i) {
+      const at = g.below(chars.length + 1);
+      switch (g.below(4)) {
+        case 0: chars.splice(at, 1); break;
+        case 1: chars.splice(at, 0, String.fromCharCode(g.below(128))); break;
+        case 2: chars.splice(at, 0, ...chars.slice(0, g.below(400))); break;
+        default: chars[at] = g.pick(['"', '}', '{', ',', ':', '0', '-', 'e', '9', '\\', 'é', '\u{1F600}']);
+      }
+    }
+    return chars.join('');
+  };
+  const mutateBytes = (data) => {
+    const length = g.chance(0.8) ? data.byteLength : g.below(PICTURE_BYTES * 2);
+    const out = new Uint8Array(length);
+    out.set(new Uint8Array(data).subarray(0, length));
+    for (let i = g.below(4); i >= 0 && length; --i) out[g.below(length)] = g.below(256);
+    return out.buffer;
+  };
+  const text = (valid) => (g.chance(0.1) ? g.pick(ODD) : g.chance(0.2) ? g.pick(valid) : mutateText(g.pick(valid)));
+  // Numbers mostly growing, as a host sends them, some older, some of other games.
+  const bytes = (i) => (g.chance(0.05) ? g.pick(ODD) : mutateBytes(picture(1 + (g.chance(0.05) ? g.below(3) : 0), Math.max(0, (i >> 2) + g.below(40) - 20))));
+
+  const host = session('host'), guest = session('guest');
+  host.s.start();
+  host.s.gameReady();
+  guest.s.onControl('{"t":"started","game":1}');
+  guest.s.gameReady();
+  let newest = null;
+  for (let i = 0; i < count; ++i) {
+    const c = text(CONTROL), r = text(SERVER), p = bytes(i);
+    const read = readControl(c);
+    if (read) assert.deepEqual(readControl(JSON.stringify(read)), read, `control ${JSON.stringify(c)}`);
+    if (read && read.t === 'keys') assert.equal(read.buttons & ~(BUTTON_X | BUTTON_Y | BUTTON_START), 0);
+    const server = readServer(r);
+    if (server) assert.deepEqual(readServer(JSON.stringify(server)), server, `server ${JSON.stringify(r)}`);
+    const shown = readPicture(p, newest);
+    if (shown) {
+      assert.ok(shown.game >= 1 && shown.number >= 1);
+      newest = shown;
+    }
+    // Only messages that do not end the session, so the run goes on.
+    if (!read || (read.t !== 'leave' && read.t !== 'end')) {
+      host.s.onControl(c);
+      guest.s.onControl(c);
+    }
+    guest.s.onPicture(p);
+    host.s.onPicture(p);
+    if (g.chance(0.01)) { host.c.advance(g.below(400)); guest.c.advance(g.below(400)); }
+  }
+  for (const b of host.log.buttons) assert.equal(b & ~(BUTTON_X | BUTTON_Y | BUTTON_START), 0, `buttons ${b}`);
+  for (let i = 1; i < guest.log.shown.length; ++i) assert.ok(guest.log.shown[i] >= guest.log.shown[i - 1], 'never backwards');
+  t.diagnostic(`${count} rounds; the host's game was handed ${host.log.buttons.length} button sets, the guest showed ${guest.log.shown.length} pictures`);
 });
