@@ -153,10 +153,10 @@ async function waitStands(page, x, count) {
   return handle.jsonValue();
 }
 
-async function openPage(browser, url, { setup, setupArg } = {}) {
+async function openPage(browser, url, { setup, setupArg, viewport = { width: 800, height: 600 } } = {}) {
   const page = await browser.newPage();
   const errors = collectErrors(page);
-  await page.setViewport({ width: 800, height: 600 });
+  await page.setViewport(viewport);
   await page.evaluateOnNewDocument(pageHelpers, bat);
   if (setup) await page.evaluateOnNewDocument(setup, setupArg);
   await page.goto(url, { waitUntil: 'load' });
@@ -390,6 +390,50 @@ for (const guestBrowser of GUESTS) describe(`the host in chromium, the guest in 
     assert.equal(await host.page.$eval('#online', (e) => e.hidden), false, '"Play online" again');
     await closePage(host);
   });
+});
+
+// Two phones held across (844x390 CSS pixels at ratio 3, touch): the room
+// made and the game started with taps, each finger its own bat's anywhere on
+// its screen, and the game ended with the ✕.
+test('two phones: taps make the room and start the game, each finger steers its own bat, ✕ ends it', async () => {
+  const phone = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const [hostBrowser, guestBrowser] = [await launch.chromium(), await launch.chromium()];
+  try {
+    const host = await openPage(hostBrowser, origin + '/', { viewport: phone });
+    await waitFor(host.page, () => window.volamo.online && window.volamo.online.offered && window.volamo.state === 'idle');
+    await host.page.tap('#online');
+    await host.page.waitForSelector('#online-start', { visible: true, timeout: LIMIT });
+    await host.page.tap('#online-start');
+    await waitFor(host.page, () => window.volamo.online.phase === 'waiting');
+    const room = (await online(host.page)).link;
+    const guest = await openPage(guestBrowser, room, { viewport: phone });
+    await Promise.all([connected(host.page), connected(guest.page)]);
+    // The guest taps the court: the host starts the room's game.
+    const box = await guest.page.$eval('#canvas', (c) => { const r = c.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+    await guest.page.touchscreen.tap(box.x + box.w / 2, box.y + box.h / 2);
+    await Promise.all([playing(host.page, 1), playing(guest.page, 1)]);
+    // A finger on the guest's left half holds the right bat at its row: the
+    // whole screen is the guest's bat's.
+    const row = (b, r) => b.y + b.h * (r / 240);
+    await guest.page.touchscreen.touchStart(box.x + 20, row(box, 190));
+    await waitBat(host.page, RIGHT_BAT_X, `(y) => Math.abs(y + ${bat.height / 2} - 190) <= 3`);
+    await waitBat(guest.page, RIGHT_BAT_X, `(y) => Math.abs(y + ${bat.height / 2} - 190) <= 3`);
+    await guest.page.touchscreen.touchEnd();
+    // A finger on the host's right half holds the left bat: the host's too.
+    const hostBox = await host.page.$eval('#canvas', (c) => { const r = c.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+    await host.page.touchscreen.touchStart(hostBox.x + hostBox.w - 20, row(hostBox, 40));
+    await waitBat(guest.page, LEFT_BAT_X, `(y) => Math.abs(y + ${bat.height / 2} - 40) <= 3`);
+    await host.page.touchscreen.touchEnd();
+    // ✕ on the guest ends the game on both pages.
+    await guest.page.tap('#end');
+    await Promise.all([over(host.page), over(guest.page)]);
+    assert.match(await text(host.page, 'online-status'), /^Your friend ended the game\. You host\./);
+    await closePage(guest);
+    await closePage(host);
+  } finally {
+    await hostBrowser.close();
+    await guestBrowser.close();
+  }
 });
 
 test('a room that nobody joins ends, and its maker hears so', async () => {
