@@ -28,6 +28,10 @@ const TYPES = {
 // PNG is compressed already; everything else of the site shrinks with gzip.
 const STORED = new Set(['.png']);
 
+// A file's body as the server sends it gzip-compressed (the size test reads
+// the site's weight through it too).
+export const gzipped = (body) => gzipSync(body, { level: 9 });
+
 // Whether an Accept-Encoding header takes gzip: named, or through "*", with
 // a weight above 0 (RFC 9110, 12.5.3). "gzip;q=0" refuses it.
 export function acceptsGzip(header) {
@@ -127,7 +131,7 @@ export function serveFolder(folder, port = 0, extra = {}, options = {}) {
     // 304 costs a round trip and no bytes, and a new build is seen at once.
     const headers = { ETag: etag, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
     if (matches(request.headers['if-none-match'], etag)) return fail(304, headers);
-    if (gzip) entry.gzip ??= gzipSync(entry.body, { level: 9 });
+    if (gzip) entry.gzip ??= gzipped(entry.body);
     const body = gzip ? entry.gzip : entry.body;
     headers['Content-Type'] = TYPES[type] || 'application/octet-stream';
     headers['Content-Length'] = body.length;

@@ -15,9 +15,9 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync, inflateSync } from 'node:zlib';
+import { inflateSync } from 'node:zlib';
 import * as browsers from '../browser.mjs';
-import { serveFolder } from '../serve.mjs';
+import { gzipped, serveFolder } from '../serve.mjs';
 import { closePage, collectErrors } from './pages.mjs';
 
 // The browser of this run (VOLAMO_BROWSER) and what it can do; a launcher
@@ -1236,7 +1236,7 @@ test('the files to play are at most 300 KiB, the whole site 512 KiB, as a server
   let total = 0;
   const sizes = {};
   for (const name of readdirSync(site)) {
-    sizes[name] = gzipSync(readFileSync(join(site, name))).length;
+    sizes[name] = gzipped(readFileSync(join(site, name))).length;
     total += sizes[name];
   }
   // What every visit fetches to play (the icons, the manifest and the
