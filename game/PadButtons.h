@@ -20,6 +20,11 @@ constexpr Uint8 kY = 15;
 // button n (every handheld button is below 32).
 constexpr std::uint32_t button_bit(Uint8 button) { return std::uint32_t{1} << button; }
 
+// Each bat's buttons in such a set: the stick moves the left bat; X and Y
+// move the right one, and L and R (whose releases stop it) belong to it too.
+constexpr std::uint32_t kLeftBatButtons = button_bit(kStickUp) | button_bit(kStickDown);
+constexpr std::uint32_t kRightBatButtons = button_bit(kX) | button_bit(kY) | button_bit(kL) | button_bit(kR);
+
 struct KeyBinding {
   SDLKey key;
   Uint8 button;

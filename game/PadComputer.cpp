@@ -13,10 +13,6 @@ namespace pad::computer {
 
 namespace {
 
-constexpr std::uint32_t kLeftBat = button_bit(kStickUp) | button_bit(kStickDown);
-constexpr std::uint32_t kRightBat =
-    button_bit(kX) | button_bit(kY) | button_bit(kL) | button_bit(kR);
-
 // What plays: the game's view it reads (owned by the game) and a player for
 // each side the computer has.
 struct Source {
@@ -94,14 +90,14 @@ std::uint32_t person_buttons(std::uint32_t buttons) {
     case Sides::kRight: {
       const std::uint32_t moved = (buttons & button_bit(kX) ? button_bit(kStickUp) : 0) |
                                   (buttons & button_bit(kY) ? button_bit(kStickDown) : 0);
-      return (buttons & ~kRightBat) | moved;
+      return (buttons & ~kRightBatButtons) | moved;
     }
     case Sides::kLeft: {
       const std::uint32_t moved = (buttons & button_bit(kStickUp) ? button_bit(kX) : 0) |
                                   (buttons & button_bit(kStickDown) ? button_bit(kY) : 0);
-      return (buttons & ~kLeftBat) | moved;
+      return (buttons & ~kLeftBatButtons) | moved;
     }
-    case Sides::kBoth: return buttons & ~(kLeftBat | kRightBat);
+    case Sides::kBoth: return buttons & ~(kLeftBatButtons | kRightBatButtons);
   }
   return buttons;
 }

@@ -11,7 +11,6 @@ namespace pad::remote {
 namespace {
 
 constexpr std::uint32_t kTaken = button_bit(kX) | button_bit(kY) | button_bit(kStart);
-constexpr std::uint32_t kRightBat = button_bit(kX) | button_bit(kY) | button_bit(kL) | button_bit(kR);
 
 struct Source {
   std::uint32_t held = 0;
@@ -64,12 +63,12 @@ std::uint32_t take_pressed() {
   return pressed;
 }
 
-std::uint32_t person_buttons(std::uint32_t buttons) { return buttons & ~kRightBat; }
+std::uint32_t person_buttons(std::uint32_t buttons) { return buttons & ~kRightBatButtons; }
 
 bool person_event(const SDL_Event& event) {
   if (event.type != SDL_JOYBUTTONDOWN && event.type != SDL_JOYBUTTONUP) return true;
   const Uint8 button = event.jbutton.button;
-  return button >= 32 || (kRightBat & button_bit(button)) == 0;
+  return button >= 32 || (kRightBatButtons & button_bit(button)) == 0;
 }
 
 }  // namespace pad::remote
